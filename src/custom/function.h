@@ -1,0 +1,48 @@
+// The cast-function attribute: the parsed declaration, its parser and the body generator.
+#ifndef VELTO_CUSTOM_FUNCTION_H
+#define VELTO_CUSTOM_FUNCTION_H
+
+#include <vector>
+
+#include "diag/error.h"
+#include "syntax/ast.h"
+#include "syntax/parser.h"
+
+namespace velto {
+
+// A body-less cast-function declaration, fields in the order they are read.
+struct Function {
+  std::vector<Attribute> outer_attrs;
+  Visibility visibility;
+  const Token* const_kw = nullptr;
+  const Token* async_kw = nullptr;
+  const Token* unsafe_kw = nullptr;
+  struct Abi {
+    const Token* extern_kw = nullptr; // absent: no ABI written
+    const Token* name = nullptr;      // the string literal, if written
+  } extern_abi;
+  const Token* fn_kw = nullptr;
+  const Token* fn_name = nullptr;
+  Generics generics; // the where clause, read after the return type, is stored here too
+  struct Parens {
+    SpanId open = kCallSite;
+    SpanId close = kCallSite;
+    SpanId whole = kCallSite;
+  } arg_parens;
+  const Token* arg_name = nullptr;
+  const Token* arg_colon = nullptr;
+  Type source_ty;
+  const Token* return_arrow = nullptr; // `-`, followed by `>`
+  Type target_ty;
+  const Token* semicolon = nullptr;
+};
+
+// Reads the declaration from `item` (the caller runs it as a complete parse), then checks that the
+// attribute's own argument tokens, the run `args` of a buffer ending at `args_end`, are empty.
+Result<Function> parse_function(Parser& item, Range args, const Token* args_end);
+// The finished function; cannot fail.
+TokenStream expand_function_body(Function&& function);
+
+} // namespace velto
+
+#endif

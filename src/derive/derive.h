@@ -1,0 +1,17 @@
+// The two derive generators.
+#ifndef VELTO_DERIVE_DERIVE_H
+#define VELTO_DERIVE_DERIVE_H
+
+#include "diag/error.h"
+#include "syntax/ast.h"
+
+namespace velto {
+
+// `impl ::velto::Velto for ...`, or the first error of the representation and field checks.
+Result<TokenStream> expand_velto(DeriveInput&& input);
+// `const _: () = { marker struct; unsafe impl ::velto::__private::VeltoCustom<...> for ... };`
+Result<TokenStream> expand_velto_custom(DeriveInput&& input);
+
+} // namespace velto
+
+#endif

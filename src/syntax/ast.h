@@ -1,0 +1,119 @@
+// Syntax nodes of the syntax-tree service. Every node keeps the run of tokens it was parsed from,
+// so printing a node gives back exactly its input tokens with their spans.
+#ifndef VELTO_SYNTAX_AST_H
+#define VELTO_SYNTAX_AST_H
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "syntax/token.h"
+
+namespace velto {
+
+struct PathSegment {
+  const Token* ident = nullptr;
+  bool has_arguments = false; // `<...>`, `::<...>` or `(...) -> R`
+};
+
+struct Path {
+  Range range;
+  const Token* leading_colon = nullptr; // first `:` of a leading `::`
+  std::vector<PathSegment> segments;
+
+  // No leading `::`, one segment without arguments, whose text is `word` (`r#` counts as text).
+  bool is_ident(std::string_view word) const {
+    return !leading_colon && segments.size() == 1 && !segments[0].has_arguments && segments[0].ident->text == word;
+  }
+};
+
+enum class AttrStyle { Outer, Inner };
+enum class AttrArgs { PathOnly, List, NameValue };
+
+struct Attribute {
+  Range range; // `#` through the bracket group
+  AttrStyle style = AttrStyle::Outer;
+  Path path;
+  AttrArgs args = AttrArgs::PathOnly;
+  const Token* list = nullptr; // List: the Open entry of the delimited arguments
+  const Token* eq = nullptr;   // NameValue: the `=`
+  Range value;                 // NameValue: the expression
+};
+
+enum class VisKind { Inherited, Public, Restricted };
+
+struct Visibility {
+  Range range; // empty when inherited
+  VisKind kind = VisKind::Inherited;
+};
+
+enum class TypeKind { Path, Tuple, Other };
+
+struct Type {
+  Range range;
+  TypeKind kind = TypeKind::Other;
+  const Token* last_ident = nullptr; // Path: the identifier of the last segment
+  size_t tuple_elems = 0;            // Tuple: number of elements (0 for `()`)
+};
+
+enum class ParamKind { Lifetime, Type, Const };
+
+struct GenericParam {
+  ParamKind kind = ParamKind::Type;
+  Range range;            // the whole parameter, default included, comma excluded
+  Range head;             // lifetime, type: attributes and name; const: attributes through the type
+  Range name;             // the lifetime (`'` and identifier) or the identifier
+  const Token* colon = nullptr; // lifetime, type: the `:` before the bounds
+  Range bounds;           // may be empty even when there is a colon
+  const Token* eq = nullptr;
+  Range default_value;
+  const Token* comma = nullptr; // the comma written after the parameter
+};
+
+struct WhereClause {
+  const Token* where_kw = nullptr; // absent: no where clause
+  Range predicates;                // everything after `where`, commas included
+};
+
+struct Generics {
+  const Token* lt = nullptr; // absent: no parameter list written
+  const Token* gt = nullptr;
+  std::vector<GenericParam> params;
+  WhereClause where;
+};
+
+struct Field {
+  Range range;
+  std::vector<Attribute> attrs;
+  Visibility vis;
+  const Token* name = nullptr; // absent for unnamed fields
+  Type ty;
+};
+
+enum class FieldsKind { Named, Unnamed, Unit };
+
+struct Variant {
+  Range range;
+  std::vector<Attribute> attrs;
+  const Token* name = nullptr;
+  FieldsKind fields_kind = FieldsKind::Unit;
+  std::vector<Field> fields;
+  Range discriminant; // the expression after `=`, empty when none
+};
+
+enum class BodyKind { Named, Unnamed, Unit, Enum, Union };
+
+struct DeriveInput {
+  std::vector<Attribute> attrs;
+  Visibility vis;
+  const Token* keyword = nullptr; // `struct`, `enum` or `union`
+  const Token* ident = nullptr;
+  Generics generics;
+  BodyKind body = BodyKind::Unit;
+  std::vector<Field> fields;     // structs and unions
+  std::vector<Variant> variants; // enums
+};
+
+} // namespace velto
+
+#endif

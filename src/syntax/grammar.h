@@ -1,0 +1,65 @@
+// Parsers and printers of the syntax-tree service. Every parser follows the failure rules of
+// syntax/parser.h and leaves the parser just after what it read.
+#ifndef VELTO_SYNTAX_GRAMMAR_H
+#define VELTO_SYNTAX_GRAMMAR_H
+
+#include <vector>
+
+#include "diag/error.h"
+#include "syntax/ast.h"
+#include "syntax/parser.h"
+
+namespace velto {
+
+// --- attributes and visibility ---
+Result<std::vector<Attribute>> parse_outer_attributes(Parser& p); // zero or more `#[...]`
+Result<std::vector<Attribute>> parse_inner_attributes(Parser& p); // zero or more `#![...]`
+// Inherited (nothing written, or an empty group without delimiters), `pub`, `pub(crate)`,
+// `pub(self)`, `pub(super)`, `pub(in path)`.
+Result<Visibility> parse_visibility(Parser& p);
+// "unexpected token in attribute" at the list's opening delimiter or at the `=` unless the
+// attribute is a bare path.
+Status require_path_only(const Attribute& attr);
+
+// --- paths ---
+// Path without generic arguments: optional `::`, then segments that are non-keyword identifiers
+// or `super`, `self`, `Self`, `crate`, separated by `::`.
+Result<Path> parse_mod_path(Parser& p);
+// Path in type position: segments may carry `<...>` (or `::<...>`) and `(A, B) -> R` arguments.
+Result<Path> parse_type_path(Parser& p);
+// Path in expression position: arguments only with the turbofish `::<...>`.
+Result<Path> parse_expr_path(Parser& p);
+
+// --- types and expressions ---
+Result<Type> parse_type(Parser& p);
+// One expression as it appears in items (array lengths, const arguments and defaults, attribute
+// values, discriminants); returns the tokens it spans.
+Result<Range> parse_expr(Parser& p);
+
+// --- generics ---
+// `<...>` when the next token is `<`, else an empty list; no where clause.
+Result<Generics> parse_generics(Parser& p);
+// `where` and its predicates when the next token is `where`, else an absent clause.
+Result<WhereClause> parse_where_clause(Parser& p);
+
+// --- items ---
+// A struct, enum or union with its attributes, visibility, name, generics and body.
+Result<DeriveInput> parse_derive_input(Parser& p);
+
+// --- printing ---
+void print(TokenStream& out, const Path& path);
+void print(TokenStream& out, const Attribute& attr);
+void print(TokenStream& out, const Visibility& vis);
+void print(TokenStream& out, const Type& ty);
+// The generics of an impl block: impl generics, type generics and the where clause; lifetimes
+// first, defaults left off, a comma after the last lifetime inserted at the call site if needed.
+void print_impl_generics(TokenStream& out, const Generics& g);
+void print_type_generics(TokenStream& out, const Generics& g);
+void print_where_clause(TokenStream& out, const Generics& g);
+// The parameter list as written, in its angle brackets, lifetimes moved before the others;
+// nothing when there are no parameters.
+void print_generic_params(TokenStream& out, const Generics& g);
+
+} // namespace velto
+
+#endif

@@ -1,0 +1,324 @@
+#include "syntax/parser.h"
+
+#include <algorithm>
+#include <array>
+
+namespace velto {
+
+namespace {
+
+constexpr std::array<std::string_view, 52> kKeywords = {
+    "_",     "abstract", "as",     "async",   "await", "become", "box",   "break",  "const",  "continue", "crate",
+    "do",    "dyn",      "else",   "enum",    "extern", "false", "final", "fn",     "for",    "if",       "impl",
+    "in",    "let",      "loop",   "macro",   "match", "mod",    "move",  "mut",    "override", "priv",   "pub",
+    "ref",   "return",   "Self",   "self",    "static", "struct", "super", "trait", "true",   "try",      "type",
+    "typeof", "unsafe",  "unsized", "use",    "virtual", "where", "while", "yield"};
+
+// Enters groups without delimiters until a real token (or the end) stands at p.
+const Token* skip_none(const Token* p, const Token* scope) {
+  for (;;) {
+    while (p->kind == Kind::Close && p != scope) ++p; // leave finished invisible groups
+    if (p != scope && p->kind == Kind::Open && p->delim == Delim::None) {
+      ++p;
+      continue;
+    }
+    return p;
+  }
+}
+
+std::string backticked(std::string_view s) {
+  std::string r = "`";
+  r.append(s);
+  r.push_back('`');
+  return r;
+}
+
+} // namespace
+
+bool is_keyword(std::string_view text) {
+  return std::find(kKeywords.begin(), kKeywords.end(), text) != kKeywords.end();
+}
+
+std::string_view closing_display(Delim delim) {
+  switch (delim) {
+    case Delim::Paren: return "`)`";
+    case Delim::Brace: return "`}`";
+    case Delim::Bracket: return "`]`";
+    case Delim::None: break;
+  }
+  return "";
+}
+
+Parser::Parser(const Token* begin, const Token* scope_end, SpanId end_span, bool delimited, Delim delim,
+               ParseShared* shared)
+    : p_(begin), scope_(scope_end), end_span_(end_span), delimited_(delimited), delim_(delim), shared_(shared) {
+  normalize();
+}
+
+void Parser::normalize() {
+  while (p_->kind == Kind::Close && p_ != scope_) ++p_;
+}
+
+const Token* Parser::peek_token() const {
+  const Token* t = skip_none(p_, scope_);
+  return t == scope_ ? nullptr : t;
+}
+
+const Token* Parser::peek_token2() const {
+  const Token* t = peek_token();
+  if (!t) return nullptr;
+  t = skip_none(t->tree_end(), scope_);
+  return t == scope_ ? nullptr : t;
+}
+
+bool Parser::peek_keyword(std::string_view kw) const {
+  const Token* t = peek_token();
+  return t && t->is_ident(kw);
+}
+
+bool Parser::peek_ident() const {
+  const Token* t = peek_token();
+  return t && t->kind == Kind::Ident && !is_keyword(t->text);
+}
+
+bool Parser::peek_ident_any() const {
+  const Token* t = peek_token();
+  return t && t->kind == Kind::Ident;
+}
+
+bool Parser::peek_punct(std::string_view op) const {
+  const Token* t = peek_token();
+  for (size_t i = 0; i < op.size(); ++i, ++t) {
+    if (!t || t >= scope_ || !t->is_punct(static_cast<unsigned char>(op[i]))) return false;
+    if (i + 1 < op.size() && !t->joint) return false;
+  }
+  return true;
+}
+
+bool Parser::peek_lifetime() const {
+  const Token* t = peek_token();
+  return t && t->is_punct('\'') && t->joint && t + 1 < scope_ && t[1].kind == Kind::Ident;
+}
+
+bool Parser::peek_literal() const {
+  const Token* t = peek_token();
+  return t && t->kind == Kind::Literal;
+}
+
+bool Parser::peek_group(Delim delim) const {
+  if (delim == Delim::None) return !at_end() && p_->is_open(Delim::None);
+  const Token* t = peek_token();
+  return t && t->is_open(delim);
+}
+
+SpanId Parser::span_here() const {
+  const Token* t = peek_token();
+  if (!t) return end_span_;
+  return t->kind == Kind::Open ? t->span_open : t->span;
+}
+
+Error Parser::error_here(std::string message) const { return Error::at(span_here(), std::move(message)); }
+
+Error Parser::error_expected(std::string_view what) const {
+  std::string msg = peek_token() ? "expected " : "unexpected end of input, expected ";
+  msg.append(what);
+  return error_here(std::move(msg));
+}
+
+Error Parser::error_expected_punct(std::string_view op) const {
+  return error_here("expected " + backticked(op));
+}
+
+Result<const Token*> Parser::parse_keyword(std::string_view kw) {
+  if (!peek_keyword(kw)) return error_expected(backticked(kw));
+  const Token* t = peek_token();
+  p_ = t + 1;
+  normalize();
+  return t;
+}
+
+Result<const Token*> Parser::parse_ident() {
+  const Token* t = peek_token();
+  if (t && t->kind == Kind::Ident && is_keyword(t->text))
+    return Error::at(t->span, "expected identifier, found keyword " + backticked(t->text));
+  if (!t || t->kind != Kind::Ident) return error_expected("identifier");
+  p_ = t + 1;
+  normalize();
+  return t;
+}
+
+Result<const Token*> Parser::parse_ident_any() {
+  const Token* t = peek_token();
+  if (!t || t->kind != Kind::Ident) return error_expected("identifier");
+  p_ = t + 1;
+  normalize();
+  return t;
+}
+
+Result<const Token*> Parser::parse_punct(std::string_view op) {
+  if (!peek_punct(op)) return error_expected_punct(op);
+  const Token* t = peek_token();
+  p_ = t + op.size();
+  normalize();
+  return t;
+}
+
+Result<const Token*> Parser::parse_lifetime() {
+  if (!peek_lifetime()) return error_expected("lifetime");
+  const Token* t = peek_token();
+  p_ = t + 2;
+  normalize();
+  return t;
+}
+
+Result<const Token*> Parser::parse_literal() {
+  if (!peek_literal()) return error_expected("literal");
+  const Token* t = peek_token();
+  p_ = t + 1;
+  normalize();
+  return t;
+}
+
+Result<const Token*> Parser::parse_tree() {
+  if (at_end()) return Error::at(end_span_, "unexpected end of input, expected token tree");
+  const Token* t = p_;
+  p_ = t->tree_end();
+  normalize();
+  return t;
+}
+
+Result<ParsedGroup> Parser::parse_group(Delim delim) {
+  const Token* t = delim == Delim::None ? (at_end() ? nullptr : p_) : peek_token();
+  if (!t || !t->is_open(delim)) {
+    switch (delim) {
+      case Delim::Paren: return error_expected("parentheses");
+      case Delim::Brace: return error_expected("curly braces");
+      case Delim::Bracket: return error_expected("square brackets");
+      case Delim::None: return error_expected("invisible group");
+    }
+  }
+  p_ = t->partner + 1;
+  normalize();
+  return ParsedGroup{t, Parser(t + 1, t->partner, t->span_close, delim != Delim::None, delim, shared_)};
+}
+
+const Token* Parser::first_remaining(bool* in_none) const {
+  const Token* p = p_;
+  int depth = 0;
+  while (p != scope_) {
+    if (p->kind == Kind::Open && p->delim == Delim::None) {
+      ++depth;
+      ++p;
+    } else if (p->kind == Kind::Close) {
+      if (depth > 0) --depth;
+      ++p;
+    } else {
+      if (in_none) *in_none = depth > 0;
+      return p;
+    }
+  }
+  return nullptr;
+}
+
+void Parser::finish(const Parser& content) const {
+  if (shared_->unexpected) return;
+  bool in_none = false;
+  const Token* t = content.first_remaining(&in_none);
+  if (!t) return;
+  shared_->unexpected = t;
+  shared_->unexpected_delimited = content.delimited_ && !in_none;
+  shared_->unexpected_delim = content.delim_;
+}
+
+std::optional<Error> complete_parse_error(const Parser& outermost) {
+  const ParseShared& s = *outermost.shared();
+  if (s.unexpected) {
+    std::string msg = "unexpected token";
+    if (s.unexpected_delimited && s.unexpected_delim != Delim::None) {
+      msg += ", expected ";
+      msg += closing_display(s.unexpected_delim);
+    }
+    return Error::at(s.unexpected->span, std::move(msg));
+  }
+  if (const Token* t = outermost.first_remaining(nullptr)) return Error::at(t->span, "unexpected token");
+  return std::nullopt;
+}
+
+Parser::Nest::Nest(const Parser& p)
+    : shared_(p.shared_), span_(p.span_here()), too_deep_(++p.shared_->depth > kMaxDepth) {}
+
+Parser::Nest::~Nest() { --shared_->depth; }
+
+Error Parser::Nest::error() const {
+  return Error::at(span_, "nesting too deep: velto reads at most 256 levels of nested types and expressions");
+}
+
+bool Lookahead::peek_keyword(std::string_view kw) {
+  if (p_.peek_keyword(kw)) return true;
+  add(backticked(kw));
+  return false;
+}
+
+bool Lookahead::peek_punct(std::string_view op) {
+  if (p_.peek_punct(op)) return true;
+  add(backticked(op));
+  return false;
+}
+
+bool Lookahead::peek_ident() {
+  if (p_.peek_ident()) return true;
+  add("identifier");
+  return false;
+}
+
+bool Lookahead::peek_lifetime() {
+  if (p_.peek_lifetime()) return true;
+  add("lifetime");
+  return false;
+}
+
+bool Lookahead::peek_literal() {
+  if (p_.peek_literal()) return true;
+  add("literal");
+  return false;
+}
+
+bool Lookahead::peek_group(Delim delim) {
+  if (p_.peek_group(delim)) return true;
+  switch (delim) {
+    case Delim::Paren: add("parentheses"); break;
+    case Delim::Brace: add("curly braces"); break;
+    case Delim::Bracket: add("square brackets"); break;
+    case Delim::None: add("invisible group"); break;
+  }
+  return false;
+}
+
+bool Lookahead::peek_end() {
+  if (p_.at_end()) return true;
+  if (p_.delimited() && p_.delim() != Delim::None) add(std::string(closing_display(p_.delim())));
+  return false;
+}
+
+Error Lookahead::error() const {
+  const Token* t = p_.peek_token();
+  if (alternatives_.empty()) {
+    if (!t) return Error::at(p_.end_span(), "unexpected end of input");
+    return Error::at(t->span, "unexpected token");
+  }
+  std::string what;
+  if (alternatives_.size() == 1) {
+    what = alternatives_[0];
+  } else if (alternatives_.size() == 2) {
+    what = alternatives_[0] + " or " + alternatives_[1];
+  } else {
+    what = "one of: ";
+    for (size_t i = 0; i < alternatives_.size(); ++i) {
+      if (i) what += ", ";
+      what += alternatives_[i];
+    }
+  }
+  return p_.error_expected(what);
+}
+
+} // namespace velto

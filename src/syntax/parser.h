@@ -1,0 +1,170 @@
+// The parse buffer: a copyable cursor over a token buffer with parse scopes, end-of-input spans
+// and the failure rules every parse step follows ("expected ...", "unexpected end of input, ...",
+// "expected one of: ...", and the complete-parse rule).
+#ifndef VELTO_SYNTAX_PARSER_H
+#define VELTO_SYNTAX_PARSER_H
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diag/error.h"
+#include "syntax/token.h"
+
+namespace velto {
+
+// The words that can never be an identifier (a raw identifier keeps its `r#` and never matches).
+bool is_keyword(std::string_view text);
+
+// Deepest nesting of parse steps (types in types, expressions in groups, ...) accepted before
+// the parse gives up with a compile error instead of risking the stack.
+inline constexpr int kMaxDepth = 256;
+
+struct ParsedGroup;
+
+// State shared by every scope of one complete parse.
+struct ParseShared {
+  const Token* unexpected = nullptr; // first leftover token of a finished nested scope
+  bool unexpected_delimited = false;
+  Delim unexpected_delim = Delim::None;
+  int depth = 0;
+};
+
+// A position inside one scope. Scopes end at the Close entry of their group (or at the buffer's
+// End); groups without delimiters are looked through wherever a single token is expected.
+class Parser {
+ public:
+  Parser(const Token* begin, const Token* scope_end, SpanId end_span, bool delimited, Delim delim,
+         ParseShared* shared);
+
+  // --- where we are ---
+  // The next token tree (possibly a group without delimiters), or the scope end.
+  const Token* cursor() const { return p_; }
+  bool at_end() const { return p_ == scope_; }
+  // The next token looking into groups without delimiters; nullptr at the end of the scope.
+  const Token* peek_token() const;
+  // The token after the next one, looking through groups without delimiters.
+  const Token* peek_token2() const;
+  SpanId end_span() const { return end_span_; }
+  ParseShared* shared() const { return shared_; }
+  // Moves to where `fork` (a copy of this parser that went ahead) stands.
+  void advance_to(const Parser& fork) { p_ = fork.p_; }
+
+  // --- peeking (nothing is consumed) ---
+  bool peek_keyword(std::string_view kw) const;
+  bool peek_ident() const;     // an identifier that is not a keyword
+  bool peek_ident_any() const; // any identifier, keywords included
+  // Punctuation as written: every character but the last must be joint.
+  bool peek_punct(std::string_view op) const;
+  bool peek_lifetime() const;
+  bool peek_literal() const;
+  bool peek_group(Delim delim) const; // Delim::None: the next tree is a group without delimiters
+
+  // --- consuming; each failure follows the rules above ---
+  Result<const Token*> parse_keyword(std::string_view kw);
+  Result<const Token*> parse_ident();     // "expected identifier" / "... found keyword `x`"
+  Result<const Token*> parse_ident_any(); // also accepts keywords
+  // Returns the first character's token; the others follow it in the buffer.
+  Result<const Token*> parse_punct(std::string_view op);
+  Result<const Token*> parse_lifetime(); // the `'` token; the name follows it
+  Result<const Token*> parse_literal();
+  // Takes one token tree as it stands, a group without delimiters included.
+  Result<const Token*> parse_tree();
+  // A delimited group; the content is a nested scope that ends at the closing delimiter. Call
+  // finish() on the content when done with it.
+  Result<struct ParsedGroup> parse_group(Delim delim);
+  // Records the first leftover token of a finished nested scope for the complete-parse rule.
+  void finish(const Parser& content) const;
+
+  // --- errors ---
+  // Rule 2: "expected <what>" at the next token (a group: its opening delimiter), or with the
+  // prefix "unexpected end of input, " at the end-of-input span.
+  Error error_expected(std::string_view what) const;
+  // Rule 3: punctuation, never prefixed.
+  Error error_expected_punct(std::string_view op) const;
+  // A message at the next token (a group: its opening delimiter) or the end-of-input span.
+  Error error_here(std::string message) const;
+  SpanId span_here() const;
+
+  // --- nesting ---
+  // Each recursive step holds a Nest; past kMaxDepth it reports an error instead.
+  class Nest {
+   public:
+    explicit Nest(const Parser& p);
+    ~Nest();
+    Nest(const Nest&) = delete;
+    Nest& operator=(const Nest&) = delete;
+    bool too_deep() const { return too_deep_; }
+    Error error() const;
+
+   private:
+    ParseShared* shared_;
+    SpanId span_;
+    bool too_deep_;
+  };
+
+  bool delimited() const { return delimited_; }
+  Delim delim() const { return delim_; }
+  // First remaining token of this scope, looking through groups without delimiters (empty ones
+  // are skipped); nullptr when none is left. Sets *in_none when it lies inside such a group.
+  const Token* first_remaining(bool* in_none) const;
+
+ private:
+  void normalize();
+  const Token* p_;
+  const Token* scope_;
+  SpanId end_span_;
+  bool delimited_;
+  Delim delim_;
+  ParseShared* shared_;
+};
+
+// A delimited group just read: its Open entry and a parser over its contents.
+struct ParsedGroup {
+  const Token* open;
+  Parser content;
+};
+
+// Collects the alternatives a step tried, for the rule-4 message.
+class Lookahead {
+ public:
+  explicit Lookahead(const Parser& p) : p_(p) {}
+  bool peek_keyword(std::string_view kw);
+  bool peek_punct(std::string_view op);
+  bool peek_ident();
+  bool peek_lifetime();
+  bool peek_literal();
+  bool peek_group(Delim delim);
+  bool peek_end(); // the end of the scope: shows as its closing delimiter, left out outermost
+  // Records an alternative checked some other way.
+  void add(std::string display) { alternatives_.push_back(std::move(display)); }
+  Error error() const;
+
+ private:
+  const Parser& p_;
+  std::vector<std::string> alternatives_;
+};
+
+// The complete-parse check after the outermost step succeeded.
+std::optional<Error> complete_parse_error(const Parser& outermost);
+
+// Runs `step` over a whole token run as one complete parse (rule 5) whose outermost
+// end-of-input span is `end_span`.
+template <class F>
+auto parse_complete(Range tokens, const Token* scope_end, SpanId end_span, F step) -> decltype(step(
+    std::declval<Parser&>())) {
+  ParseShared shared;
+  Parser p(tokens.begin, scope_end, end_span, false, Delim::None, &shared);
+  auto result = step(p);
+  if (!result.ok()) return result;
+  std::optional<Error> leftover = complete_parse_error(p);
+  if (leftover) return std::move(*leftover);
+  return result;
+}
+
+// Display text of a delimiter's closing character, as in "`)`".
+std::string_view closing_display(Delim delim);
+
+} // namespace velto
+
+#endif

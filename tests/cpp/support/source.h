@@ -1,0 +1,65 @@
+// Test support: Rust source text lexed into the core's token buffer with a span table, and
+// renderings of output streams for comparison with expected text.
+#ifndef VELTO_TESTS_SUPPORT_SOURCE_H
+#define VELTO_TESTS_SUPPORT_SOURCE_H
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "syntax/token.h"
+
+namespace velto::test {
+
+// A span of the test source: 1-based line and column of its first character, and the position
+// just past its last character.
+struct SrcSpan {
+  int line = 0, col = 0, end_line = 0, end_col = 0;
+};
+
+// Lexes `text` as the compiler hands it to a procedural macro: identifiers (raw too), lifetimes
+// (a joint `'` then an identifier), literals with suffixes, punctuation with joint or alone
+// spacing, delimited groups, comments dropped, and doc comments turned into `#[doc = "..."]`
+// (`#![doc = "..."]` for inner ones). The invisible group the compiler uses for `$t:ty` and the
+// like is written «...» in the test source. Span 0 is the call site.
+class Source {
+ public:
+  explicit Source(std::string text);
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  const TokenBuffer& buffer() const { return buffer_; }
+  Range all() const { return Range{buffer_.begin(), buffer_.end()}; }
+  const std::vector<SrcSpan>& spans() const { return spans_; }
+
+  // "cs" for the call site; "L:C" for a span that starts and ends on one token; "L:C-L:C" for a
+  // span from one position to another (the whole span of a group).
+  std::string describe(SpanId span) const;
+  // The input token whose host tree index is `tree`, or nullptr.
+  const Token* tree(uint32_t index) const;
+
+ private:
+  std::string text_;
+  std::deque<std::string> made_; // texts the lexer makes up (doc attribute literals)
+  std::vector<SrcSpan> spans_;
+  std::vector<const Token*> trees_;
+  TokenBuffer buffer_;
+  std::string error_;
+};
+
+// The output as text: tokens separated by one space, except that a joint punctuation character
+// is followed directly by the next one (so `::` made of joint + alone reads `::`, two alone
+// colons read `: :`). New string literals show as Rust source ("..." with escapes), reused
+// tokens as their source text, groups as their delimiters around their contents (an invisible
+// group as «...»).
+std::string render(const TokenStream& out, const Source& input);
+// The same with each token's span after it: `ident@1:5`, `"msg"@cs`; a group shows its open span
+// after the opening delimiter and its close span after the closing one (for a group made by the
+// core both are its one span), e.g. `{@cs "x"@cs }@cs`.
+std::string render_spans(const TokenStream& out, const Source& input);
+
+} // namespace velto::test
+
+#endif
