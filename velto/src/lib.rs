@@ -1,0 +1,2 @@
+#![no_std]
+pub use velto_impl::{velto_custom, Velto, VeltoCustom};
