@@ -8,11 +8,11 @@ namespace velto {
 namespace {
 
 constexpr std::array<std::string_view, 52> kKeywords = {
-    "_",     "abstract", "as",     "async",   "await", "become", "box",   "break",  "const",  "continue", "crate",
-    "do",    "dyn",      "else",   "enum",    "extern", "false", "final", "fn",     "for",    "if",       "impl",
-    "in",    "let",      "loop",   "macro",   "match", "mod",    "move",  "mut",    "override", "priv",   "pub",
-    "ref",   "return",   "Self",   "self",    "static", "struct", "super", "trait", "true",   "try",      "type",
-    "typeof", "unsafe",  "unsized", "use",    "virtual", "where", "while", "yield"};
+    "_",      "abstract", "as",      "async", "await",   "become", "box",   "break", "const",    "continue", "crate",
+    "do",     "dyn",      "else",    "enum",  "extern",  "false",  "final", "fn",    "for",      "if",       "impl",
+    "in",     "let",      "loop",    "macro", "match",   "mod",    "move",  "mut",   "override", "priv",     "pub",
+    "ref",    "return",   "Self",    "self",  "static",  "struct", "super", "trait", "true",     "try",      "type",
+    "typeof", "unsafe",   "unsized", "use",   "virtual", "where",  "while", "yield"};
 
 // Enters groups without delimiters until a real token (or the end) stands at p.
 const Token* skip_none(const Token* p, const Token* scope) {
@@ -106,7 +106,7 @@ bool Parser::peek_literal() const {
 }
 
 bool Parser::peek_group(Delim delim) const {
-  if (delim == Delim::None) return !at_end() && p_->is_open(Delim::None);
+  if (delim == Delim::None) return p_ != scope_ && p_->is_open(Delim::None);
   const Token* t = peek_token();
   return t && t->is_open(delim);
 }
@@ -125,9 +125,7 @@ Error Parser::error_expected(std::string_view what) const {
   return error_here(std::move(msg));
 }
 
-Error Parser::error_expected_punct(std::string_view op) const {
-  return error_here("expected " + backticked(op));
-}
+Error Parser::error_expected_punct(std::string_view op) const { return error_here("expected " + backticked(op)); }
 
 Result<const Token*> Parser::parse_keyword(std::string_view kw) {
   if (!peek_keyword(kw)) return error_expected(backticked(kw));
@@ -180,7 +178,7 @@ Result<const Token*> Parser::parse_literal() {
 }
 
 Result<const Token*> Parser::parse_tree() {
-  if (at_end()) return Error::at(end_span_, "unexpected end of input, expected token tree");
+  if (p_ == scope_) return Error::at(end_span_, "unexpected end of input, expected token tree");
   const Token* t = p_;
   p_ = t->tree_end();
   normalize();
@@ -188,7 +186,7 @@ Result<const Token*> Parser::parse_tree() {
 }
 
 Result<ParsedGroup> Parser::parse_group(Delim delim) {
-  const Token* t = delim == Delim::None ? (at_end() ? nullptr : p_) : peek_token();
+  const Token* t = delim == Delim::None ? (p_ == scope_ ? nullptr : p_) : peek_token();
   if (!t || !t->is_open(delim)) {
     switch (delim) {
       case Delim::Paren: return error_expected("parentheses");
@@ -203,21 +201,20 @@ Result<ParsedGroup> Parser::parse_group(Delim delim) {
 }
 
 const Token* Parser::first_remaining(bool* in_none) const {
-  const Token* p = p_;
-  int depth = 0;
-  while (p != scope_) {
-    if (p->kind == Kind::Open && p->delim == Delim::None) {
-      ++depth;
-      ++p;
-    } else if (p->kind == Kind::Close) {
-      if (depth > 0) --depth;
-      ++p;
-    } else {
-      if (in_none) *in_none = depth > 0;
-      return p;
+  const Token* t = skip_none(p_, scope_);
+  if (t == scope_) return nullptr;
+  if (in_none) {
+    // The cursor may already stand inside a group without delimiters, so look for a close
+    // between the token and the scope end that encloses it.
+    *in_none = false;
+    for (const Token* q = t; q != scope_; q = q->kind == Kind::Open ? q->partner + 1 : q + 1) {
+      if (q->kind == Kind::Close) {
+        *in_none = true;
+        break;
+      }
     }
   }
-  return nullptr;
+  return t;
 }
 
 void Parser::finish(const Parser& content) const {

@@ -34,13 +34,14 @@ struct ParseShared {
 // End); groups without delimiters are looked through wherever a single token is expected.
 class Parser {
  public:
-  Parser(const Token* begin, const Token* scope_end, SpanId end_span, bool delimited, Delim delim,
-         ParseShared* shared);
+  Parser(const Token* begin, const Token* scope_end, SpanId end_span, bool delimited, Delim delim, ParseShared* shared);
 
   // --- where we are ---
   // The next token tree (possibly a group without delimiters), or the scope end.
   const Token* cursor() const { return p_; }
-  bool at_end() const { return p_ == scope_; }
+  // No token left, looking through groups without delimiters: an empty one (`$v:vis` with no
+  // visibility) before the end does not count as input.
+  bool at_end() const { return peek_token() == nullptr; }
   // The next token looking into groups without delimiters; nullptr at the end of the scope.
   const Token* peek_token() const;
   // The token after the next one, looking through groups without delimiters.
@@ -151,8 +152,8 @@ std::optional<Error> complete_parse_error(const Parser& outermost);
 // Runs `step` over a whole token run as one complete parse (rule 5) whose outermost
 // end-of-input span is `end_span`.
 template <class F>
-auto parse_complete(Range tokens, const Token* scope_end, SpanId end_span, F step) -> decltype(step(
-    std::declval<Parser&>())) {
+auto parse_complete(Range tokens, const Token* scope_end, SpanId end_span, F step)
+    -> decltype(step(std::declval<Parser&>())) {
   ParseShared shared;
   Parser p(tokens.begin, scope_end, end_span, false, Delim::None, &shared);
   auto result = step(p);

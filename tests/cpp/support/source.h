@@ -35,7 +35,9 @@ class Source {
   const std::vector<SrcSpan>& spans() const { return spans_; }
 
   // "cs" for the call site; "L:C" for a span that starts and ends on one token; "L:C-L:C" for a
-  // span from one position to another (the whole span of a group).
+  // span from one position to another (the whole span of a group): where its opening delimiter
+  // stands to where its closing one stands (for a doc comment's group, the comment's first and
+  // last characters). Columns count characters, not bytes.
   std::string describe(SpanId span) const;
   // The input token whose host tree index is `tree`, or nullptr.
   const Token* tree(uint32_t index) const;
@@ -44,6 +46,7 @@ class Source {
   std::string text_;
   std::deque<std::string> made_; // texts the lexer makes up (doc attribute literals)
   std::vector<SrcSpan> spans_;
+  std::vector<bool> whole_; // the span is a group's whole span
   std::vector<const Token*> trees_;
   TokenBuffer buffer_;
   std::string error_;
