@@ -1,0 +1,37 @@
+// pass, debug and release
+//! `assert_layout` on its own: a mismatch panics naming the struct, its field type and both
+//! layouts; a packed struct's lower alignment and unknown (unsized) layouts do not panic.
+use velto::__private::{assert_layout, Layout, LayoutUnsized};
+
+#[repr(C, packed)]
+struct Packed(u64);
+
+fn message(f: fn()) -> String {
+    let payload = std::panic::catch_unwind(f).expect_err("layout mismatch must panic");
+    payload.downcast_ref::<String>().expect("formatted message").clone()
+}
+
+fn main() {
+    assert_layout::<Packed, u64>(
+        "Packed",
+        Layout::<Packed>::SIZE,
+        Layout::<u64>::SIZE,
+        Layout::<Packed>::ALIGN,
+        Layout::<u64>::ALIGN,
+    );
+    assert_layout::<str, str>("Name", Layout::<str>::SIZE, Layout::<str>::SIZE, None, None);
+    assert_eq!(Layout::<[u16]>::SIZE, None);
+    assert_eq!(Layout::<[u16; 3]>::SIZE, Some(6));
+
+    std::panic::set_hook(Box::new(|_| {}));
+    let size = message(|| {
+        assert_layout::<[u32; 2], u32>("Wide", Some(8), Some(4), Some(4), Some(4))
+    });
+    assert!(size.contains("`Wide` has size 8 and alignment 4"), "{size}");
+    assert!(size.contains("field type `u32` has size 4 and alignment 4"), "{size}");
+    let align = message(|| {
+        assert_layout::<u32, [u8; 4]>("Aligned", Some(4), Some(4), Some(4), Some(1))
+    });
+    assert!(align.contains("`Aligned` has size 4 and alignment 4"), "{align}");
+    assert!(align.contains("`[u8; 4]` has size 4 and alignment 1"), "{align}");
+}

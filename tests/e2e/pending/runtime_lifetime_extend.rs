@@ -1,0 +1,16 @@
+// fail
+// error: lifetime may not live long enough ... requires that `'a` must outlive `'b`
+// help: consider adding the following bound: `'a: 'b`
+//! A cast function cannot lengthen the borrow it was given.
+use velto::{velto_custom, VeltoCustom};
+
+#[derive(VeltoCustom)]
+#[repr(transparent)]
+struct Name(str);
+
+#[velto_custom]
+fn cast<'a, 'b>(x: &'a str) -> &'b Name;
+
+fn main() {
+    let _ = cast("a");
+}

@@ -1,0 +1,21 @@
+// fail, release (fails in debug too)
+// error[E0080]: evaluation panicked: velto: a trivial field must be zero-sized with alignment 1; ...
+// note: evaluation of `velto::__private::assert_trivial::<PhantomData>::{constant#0}` failed here
+//! A user type that happens to be named `PhantomData` is trivial by name, but is not zero-sized.
+use velto::Velto;
+
+struct PhantomData(u16);
+
+#[derive(Velto)]
+#[repr(C)]
+struct S {
+    marker: PhantomData,
+    inner: u16,
+}
+
+fn main() {
+    let v = 3u16;
+    let s = S::velto(&v);
+    assert_eq!(s.inner, 3);
+    let _ = s.marker.0;
+}

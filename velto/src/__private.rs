@@ -1,0 +1,401 @@
+//! Items named by the code that the macros generate. Not a public interface:
+//! everything here may change without notice.
+
+use core::marker::PhantomData;
+use core::mem::{align_of, size_of, ManuallyDrop};
+
+/// Refuses, at compile time, a type that is not zero-sized with alignment 1.
+///
+/// The derives call `assert_trivial::<T>()` for every trivial field type `T`,
+/// inside an `if false { ... }` block that never runs. A trivial field of any
+/// other layout would shift or enlarge the struct relative to its one real
+/// field, so the cast would yield a misaligned or wrongly sized reference.
+///
+/// # Why the check fires although the call never runs
+///
+/// The assertion is an inline `const { ... }` block, which depends on `T` and
+/// is therefore evaluated once per instantiation, after type checking. The
+/// compiler evaluates the constants of every function that a codegen'd
+/// function *mentions*, reachable or not: the list of mentioned items is
+/// taken before any optimisation removes the dead `if false` branch, so the
+/// failure is reported in debug and release builds alike. The function that
+/// holds the block (`velto`, `velto_mut`, or `__static_assert`, which every
+/// cast function forces through [`transmute`]) is codegen'd as soon as
+/// anything calls it. A struct whose casts are never used is not checked, and
+/// cannot be misused either.
+///
+/// ```
+/// use core::marker::{PhantomData, PhantomPinned};
+///
+/// struct Tag;
+///
+/// velto::__private::assert_trivial::<()>();
+/// velto::__private::assert_trivial::<PhantomData<u64>>();
+/// velto::__private::assert_trivial::<PhantomPinned>();
+/// velto::__private::assert_trivial::<Tag>();
+/// velto::__private::assert_trivial::<[u8; 0]>();
+/// ```
+///
+/// ```compile_fail,E0080
+/// // Zero-sized, but with alignment 2.
+/// if false {
+///     velto::__private::assert_trivial::<[u16; 0]>();
+/// }
+/// ```
+///
+/// ```compile_fail,E0080
+/// if false {
+///     velto::__private::assert_trivial::<u8>();
+/// }
+/// ```
+#[inline(always)]
+pub const fn assert_trivial<T>() {
+    const {
+        if size_of::<T>() != 0 || align_of::<T>() != 1 {
+            panic!(
+                "velto: a trivial field must be zero-sized with alignment 1; \
+                 the type refused is the `T` of the `assert_trivial::<T>` named below"
+            );
+        }
+    }
+}
+
+/// The size and alignment of `T`, as `Some` for a sized type and `None` for
+/// an unsized one.
+///
+/// For a sized `T` the inherent constants [`Layout::SIZE`] and
+/// [`Layout::ALIGN`] apply. Their impl requires `T: Sized`, so for an unsized
+/// `T` the path `Layout::<T>::SIZE` resolves to the constants of
+/// [`LayoutUnsized`] instead, once that trait is in scope. The same happens
+/// in generic code where `T: ?Sized` is not known to be sized.
+///
+/// ```
+/// use velto::__private::{Layout, LayoutUnsized};
+///
+/// assert_eq!(Layout::<u32>::SIZE, Some(4));
+/// assert_eq!(Layout::<u32>::ALIGN, Some(4));
+/// assert_eq!(Layout::<()>::SIZE, Some(0));
+/// assert_eq!(Layout::<str>::SIZE, None);
+/// assert_eq!(Layout::<[u16]>::ALIGN, None);
+/// assert_eq!(Layout::<dyn core::fmt::Debug>::SIZE, None);
+/// ```
+pub struct Layout<T: ?Sized>(PhantomData<*const T>);
+
+impl<T> Layout<T> {
+    /// `size_of::<T>()`.
+    pub const SIZE: Option<usize> = Some(size_of::<T>());
+    /// `align_of::<T>()`.
+    pub const ALIGN: Option<usize> = Some(align_of::<T>());
+}
+
+/// The fallback layout constants for a type of unknown size: see [`Layout`].
+pub trait LayoutUnsized {
+    /// Always `None`.
+    const SIZE: Option<usize> = None;
+    /// Always `None`.
+    const ALIGN: Option<usize> = None;
+}
+
+impl<T: ?Sized> LayoutUnsized for Layout<T> {}
+
+/// Panics unless a struct `S` is laid out so that a reference to its field
+/// type `F` may be reinterpreted as a reference to `S`.
+///
+/// `S` and `F` must have the same size, and the struct's alignment must not
+/// exceed the field's (a `packed` struct's lower alignment is fine). `name`
+/// is the struct's name, for the message. Layouts given as `None` (unsized
+/// types) cannot be compared and are accepted. The generated `Velto` impl
+/// calls this in builds with debug assertions.
+///
+/// ```
+/// use velto::__private::{assert_layout, Layout, LayoutUnsized};
+///
+/// #[repr(C, packed)]
+/// struct Packed(u32);
+///
+/// assert_layout::<Packed, u32>(
+///     "Packed",
+///     Layout::<Packed>::SIZE,
+///     Layout::<u32>::SIZE,
+///     Layout::<Packed>::ALIGN,
+///     Layout::<u32>::ALIGN,
+/// );
+/// assert_layout::<[u8], [u8]>("Bytes", None, None, None, None);
+/// ```
+///
+/// A mismatch panics with a message that names the struct and both layouts:
+///
+/// ```
+/// use velto::__private::assert_layout;
+///
+/// fn message(f: fn()) -> String {
+///     let payload = std::panic::catch_unwind(f).unwrap_err();
+///     payload.downcast_ref::<String>().unwrap().clone()
+/// }
+///
+/// let wide = message(|| assert_layout::<u64, u32>("Wide", Some(8), Some(4), Some(8), Some(4)));
+/// assert!(wide.contains("`Wide` has size 8 and alignment 8"), "{wide}");
+/// assert!(wide.contains("field type `u32` has size 4 and alignment 4"), "{wide}");
+///
+/// let over_aligned = message(|| assert_layout::<u32, [u8; 4]>("Al", Some(4), Some(4), Some(4), Some(1)));
+/// assert!(over_aligned.contains("`Al` has size 4 and alignment 4"), "{over_aligned}");
+/// ```
+#[inline]
+#[track_caller]
+pub fn assert_layout<S: ?Sized, F: ?Sized>(
+    name: &str,
+    size_s: Option<usize>,
+    size_f: Option<usize>,
+    align_s: Option<usize>,
+    align_f: Option<usize>,
+) {
+    if let (Some(size_s), Some(size_f), Some(align_s), Some(align_f)) =
+        (size_s, size_f, align_s, align_f)
+    {
+        if size_s != size_f || align_s > align_f {
+            layout_mismatch(
+                name,
+                core::any::type_name::<F>(),
+                [size_s, align_s, size_f, align_f],
+            );
+        }
+    }
+}
+
+#[cold]
+#[inline(never)]
+#[track_caller]
+fn layout_mismatch(name: &str, field: &str, [size_s, align_s, size_f, align_f]: [usize; 4]) -> ! {
+    panic!(
+        "velto: `{name}` has size {size_s} and alignment {align_s}, but its field type `{field}` \
+         has size {size_f} and alignment {align_f}; the struct must have the field's size and \
+         no greater alignment"
+    )
+}
+
+/// Allows `#[velto_custom]` cast functions from `&From` to `&Self` and from
+/// `&mut From` to `&mut Self`.
+///
+/// Implemented by `#[derive(VeltoCustom)]` beside a struct whose only
+/// non-trivial field has type `From`.
+///
+/// # Safety
+///
+/// `Self` must be laid out like `From`: a `#[repr(transparent)]` or
+/// `#[repr(C)]` struct (`packed` allowed) with one field of type `From` and
+/// only zero-sized fields of alignment 1 besides it. When that is not evident
+/// from the field types, `__static_assert` must be a function whose codegen
+/// refuses any other layout (see [`assert_trivial`]). `CurrentCrate` must be
+/// a struct without fields, marked `#[non_exhaustive]`, declared in the crate
+/// of `Self`.
+///
+/// ```
+/// #[derive(velto::VeltoCustom)]
+/// #[repr(C)]
+/// pub struct Tagged<T> {
+///     #[trivial]
+///     unit: (),
+///     value: T,
+/// }
+///
+/// impl<T> Tagged<T> {
+///     #[velto::velto_custom]
+///     pub fn new_mut(value: &mut T) -> &mut Tagged<T>;
+/// }
+///
+/// let mut n = 1;
+/// Tagged::new_mut(&mut n).value += 1;
+/// assert_eq!(n, 2);
+/// ```
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` does not derive `VeltoCustom` with the field type `{From}`",
+    label = "no cast function can produce `{Self}` from `{From}`",
+    note = "a cast function needs `#[derive(velto::VeltoCustom)]` on the struct it returns, \
+            and its argument must point at the type of that struct's one non-trivial field"
+)]
+pub unsafe trait VeltoCustom<From: ?Sized> {
+    /// A field-less `#[non_exhaustive]` struct of the crate that defines
+    /// `Self`. Only that crate can build it with `{}`, which keeps cast
+    /// functions in the crate that owns the struct and its invariants.
+    type CurrentCrate;
+
+    /// Holds the struct's trivial-field assertions (see [`assert_trivial`]);
+    /// the derive overrides this default only when the struct has trivial
+    /// fields. Every cast function has it codegen'd through [`transmute`].
+    #[inline(always)]
+    fn __static_assert() {}
+}
+
+mod sealed {
+    pub trait Sealed {}
+    impl<F: ?Sized> Sealed for &F {}
+    impl<F: ?Sized> Sealed for &mut F {}
+}
+
+/// The pairs of reference types that a cast function may convert between:
+/// `&'from F` to `&'to T`, and `&'from mut F` to `&'to mut T`, where
+/// `T: VeltoCustom<F>` and `'from: 'to`. Sealed: no other implementation can
+/// exist.
+///
+/// ```
+/// use velto::__private::Cast;
+///
+/// #[repr(transparent)]
+/// struct Name(str);
+///
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<str> for Name {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// fn castable<F: Cast<T>, T>() {}
+/// castable::<&'static str, &Name>();
+/// castable::<&mut str, &mut Name>();
+/// ```
+#[diagnostic::on_unimplemented(
+    message = "a velto cast function cannot turn `{Self}` into `{To}`",
+    label = "`{Self}` cannot be cast to `{To}`",
+    note = "a cast function takes `&F` to `&T`, or `&mut F` to `&mut T`, where `T` derives \
+            `VeltoCustom` and its one non-trivial field has type `F`"
+)]
+pub trait Cast<To>: sealed::Sealed + Sized {
+    /// `<T as VeltoCustom<F>>::CurrentCrate`.
+    type CurrentCrate;
+    /// A pointer to `<T as VeltoCustom<F>>::__static_assert`. Evaluating this
+    /// constant in a codegen'd function makes the pointee codegen'd too.
+    const STATIC_ASSERT: fn();
+}
+
+impl<'to, 'from: 'to, F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&'to T> for &'from F {
+    type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
+    const STATIC_ASSERT: fn() = <T as VeltoCustom<F>>::__static_assert;
+}
+
+impl<'to, 'from: 'to, F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&'to mut T> for &'from mut F {
+    type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
+    const STATIC_ASSERT: fn() = <T as VeltoCustom<F>>::__static_assert;
+}
+
+/// Type-checks a cast function: compiles only when `From` may be cast to
+/// `To` (see [`Cast`]). Generated code calls it inside a closure that is
+/// never called.
+///
+/// ```
+/// #[repr(transparent)]
+/// struct Name(str);
+///
+/// // What `#[derive(VeltoCustom)]` writes for `Name`.
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<str> for Name {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// let _ = || velto::__private::velto_custom::<&str, &Name>("x");
+/// ```
+///
+/// ```compile_fail,E0277
+/// #[repr(transparent)]
+/// struct Name(str);
+///
+/// // What `#[derive(VeltoCustom)]` writes for `Name`.
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<str> for Name {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// let _ = || velto::__private::velto_custom::<&str, &mut Name>("x");
+/// ```
+#[inline(always)]
+pub fn velto_custom<From, To>(_argument: From)
+where
+    From: Cast<To>,
+{
+}
+
+/// The marker type `<T as VeltoCustom<F>>::CurrentCrate` for the cast from
+/// `From = &F` to `To = &T` (or their `&mut` forms).
+///
+/// Generated code evaluates `CurrentCrate::<From, To> {}`: the marker is
+/// `#[non_exhaustive]`, so the expression compiles only in the crate that
+/// defines `T`.
+///
+/// ```
+/// #[repr(transparent)]
+/// struct Name(str);
+///
+/// // What `#[derive(VeltoCustom)]` writes for `Name`.
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<str> for Name {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// let _ = velto::__private::CurrentCrate::<&str, &Name> {};
+/// ```
+pub type CurrentCrate<From, To> = <From as Cast<To>>::CurrentCrate;
+
+/// Reinterprets the reference `from` as a reference of type `To`, and has
+/// the target struct's trivial-field assertions codegen'd.
+///
+/// An inline constant in its body evaluates to a pointer to the struct's
+/// `__static_assert`. A function pointer inside a constant that a codegen'd
+/// function uses makes the compiler codegen the pointee as well, and with it
+/// the `assert_trivial` constants it mentions (see [`assert_trivial`]). So
+/// every cast function that is codegen'd, `const fn` or not, refuses a struct
+/// with a trivial field of the wrong layout. A `const fn` cast that is only
+/// ever evaluated at compile time is not codegen'd and so escapes this check;
+/// const evaluation itself still refuses a resulting reference that reaches
+/// past its allocation or is misaligned.
+///
+/// # Safety
+///
+/// `From: Cast<To>` holds only for pairs that are sound to cast, given sound
+/// [`VeltoCustom`] implementations; this function is `unsafe` because it
+/// relies on those `unsafe impl`s.
+///
+/// ```
+/// #[repr(transparent)]
+/// struct Name(str);
+///
+/// // What `#[derive(VeltoCustom)]` writes for `Name`.
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<str> for Name {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// let s = "ferris";
+/// // SAFETY: `Name` is a transparent wrapper of `str`.
+/// let name: &Name = unsafe { velto::__private::transmute::<&str, &Name>(s) };
+/// assert_eq!(&name.0 as *const str, s as *const str);
+/// ```
+#[inline(always)]
+pub const unsafe fn transmute<From, To>(from: From) -> To
+where
+    From: Cast<To>,
+{
+    // The pointer must be the block's value: the compiler looks for
+    // functions in the values of constants, not in their code.
+    let _static_assert: fn() = const {
+        // Both are references to pointees with the same metadata; checked
+        // again so that no pair can read past `from`.
+        assert!(size_of::<From>() == size_of::<To>());
+        <From as Cast<To>>::STATIC_ASSERT
+    };
+    let from = ManuallyDrop::new(from);
+    // SAFETY: see above and the safety contract of `VeltoCustom`.
+    unsafe { core::mem::transmute_copy::<ManuallyDrop<From>, To>(&from) }
+}
