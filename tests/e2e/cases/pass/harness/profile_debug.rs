@@ -1,0 +1,4 @@
+//@ debug
+const _: () = assert!(cfg!(debug_assertions));
+
+fn main() {}
