@@ -1,0 +1,88 @@
+// Field classification: the one field whose reference is converted, and the trivial rest.
+#include "derive/checks.h"
+#include "syntax/grammar.h"
+
+namespace velto {
+
+Result<FieldList> fields(const DeriveInput& input) {
+  switch (input.body) {
+    case BodyKind::Named:
+    case BodyKind::Unnamed: return FieldList(input.fields);
+    case BodyKind::Unit: return Error::at(kCallSite, "Velto does not support unit structs");
+    case BodyKind::Enum: return Error::at(kCallSite, "Velto does not support enums");
+    case BodyKind::Union: break;
+  }
+  return Error::at(kCallSite, "Velto does not support unions");
+}
+
+Result<bool> is_explicit_trivial(const Field& field) {
+  for (const Attribute& attr : field.attrs) {
+    if (!attr.path.is_ident("trivial")) continue;
+    // Only the first mark counts; later ones on the same field are not looked at.
+    Status bare = require_path_only(attr);
+    if (!bare) return bare.take_error();
+    return true;
+  }
+  return false;
+}
+
+bool is_implicit_trivial(const Field& field) {
+  const Type& ty = field.ty;
+  switch (ty.kind) {
+    case TypeKind::Path: {
+      // The written name alone decides: aliases and look-alikes in other paths are not resolved.
+      std::string_view last = ty.last_ident ? ty.last_ident->text : std::string_view();
+      return last == "PhantomData" || last == "PhantomPinned";
+    }
+    case TypeKind::Tuple: return ty.tuple_elems == 0;
+    case TypeKind::Other: break;
+  }
+  return false;
+}
+
+Result<bool> is_trivial(TrivialTest test, const Field& field) {
+  if (test == TrivialTest::Explicit) return is_explicit_trivial(field);
+  return is_implicit_trivial(field);
+}
+
+Result<TrivialTest> decide_trivial(FieldList list) {
+  for (const Field& field : list) {
+    auto marked = is_explicit_trivial(field);
+    if (!marked) return marked.take_error();
+    if (*marked) return TrivialTest::Explicit;
+  }
+  return TrivialTest::Implicit;
+}
+
+Result<const Type*> only_field_ty(FieldList list) {
+  auto test = decide_trivial(list);
+  if (!test) return test.take_error();
+  const Type* candidate = nullptr;
+  for (const Field& field : list) {
+    auto trivial = is_trivial(*test, field);
+    if (!trivial) return trivial.take_error();
+    if (*trivial) continue;
+    if (candidate) {
+      // A second non-trivial field: no fallback, and later fields are not examined.
+      candidate = nullptr;
+      break;
+    }
+    candidate = &field.ty;
+  }
+  if (!candidate) return Error::at(kCallSite, "Velto requires a struct with a single field");
+  return candidate;
+}
+
+Result<std::vector<const Type*>> trivial_fields(FieldList list) {
+  auto test = decide_trivial(list);
+  if (!test) return test.take_error();
+  std::vector<const Type*> types;
+  for (const Field& field : list) {
+    auto trivial = is_trivial(*test, field);
+    if (!trivial) return trivial.take_error();
+    if (*trivial) types.push_back(&field.ty);
+  }
+  return types;
+}
+
+} // namespace velto

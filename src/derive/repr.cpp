@@ -1,0 +1,109 @@
+// The representation check: a field reference may only become a struct reference when the struct
+// is laid out exactly like that field.
+#include <optional>
+#include <string>
+
+#include "derive/checks.h"
+#include "syntax/grammar.h"
+#include "syntax/parser.h"
+
+namespace velto {
+namespace {
+
+constexpr const char* kReprRequires = "Velto trait requires #[repr(transparent)]";
+constexpr const char* kReprAligned = "aligned repr on struct that implements Velto is not supported";
+constexpr const char* kReprUnrecognized = "unrecognized repr on struct that implements Velto";
+
+std::string repr_form(const Attribute& attr, std::string_view inside) {
+  std::string s = attr.style == AttrStyle::Inner ? "#![repr" : "#[repr";
+  s.append(inside);
+  s.push_back(']');
+  return s;
+}
+
+// One refused item: its extent is the path plus an optional `(...)` or `= expr` suffix.
+Status repr_refuse(Parser& p, const Path& path, std::optional<Error>& errors) {
+  TokenStream extent;
+  print(extent, path);
+  if (p.peek_group(Delim::Paren)) {
+    auto tree = p.parse_tree();
+    if (!tree) return tree.take_error();
+    extent.print(Range{*tree, (*tree)->tree_end()});
+  } else if (p.peek_punct("=")) {
+    auto eq = p.parse_punct("=");
+    if (!eq) return eq.take_error();
+    auto value = parse_expr(p);
+    if (!value) return value.take_error();
+    extent.reuse(**eq);
+    extent.print(*value);
+  }
+  const char* message = path.is_ident("align") ? kReprAligned : kReprUnrecognized;
+  collect(errors, Error::spanning(extent, message));
+  return success();
+}
+
+// The items of one `repr(...)` list. Errors of refused items go straight into `errors`, so they
+// stay ahead of a parse error that ends the loop.
+Status repr_items(Parser& p, bool& accepted, std::optional<Error>& errors) {
+  while (!p.at_end()) {
+    auto path = parse_mod_path(p);
+    if (!path) return path.take_error();
+    if (path->is_ident("transparent") || path->is_ident("C")) {
+      accepted = true;
+    } else if (!path->is_ident("packed")) {
+      Status refused = repr_refuse(p, *path, errors);
+      if (!refused) return refused.take_error();
+    }
+    if (p.at_end()) break;
+    auto comma = p.parse_punct(",");
+    if (!comma) return comma.take_error();
+  }
+  return success();
+}
+
+// Runs the item loop over the list's contents as one complete parse scoped by its delimiters.
+Status repr_list(const Attribute& attr, bool& accepted, std::optional<Error>& errors) {
+  const Token* open = attr.list;
+  ParseShared shared;
+  Parser p(open + 1, open->partner, open->span_close, true, open->delim, &shared);
+  Status items = repr_items(p, accepted, errors);
+  if (!items) return items;
+  if (std::optional<Error> leftover = complete_parse_error(p)) return std::move(*leftover);
+  return success();
+}
+
+} // namespace
+
+Status check_repr(const DeriveInput& input) {
+  bool accepted = false;
+  std::optional<Error> errors;
+  for (const Attribute& attr : input.attrs) {
+    if (!attr.path.is_ident("repr")) continue;
+    switch (attr.args) {
+      case AttrArgs::PathOnly: {
+        TokenStream path;
+        print(path, attr.path);
+        collect(errors,
+                Error::spanning(path, "expected attribute arguments in parentheses: " + repr_form(attr, "(...)")));
+        break;
+      }
+      case AttrArgs::NameValue:
+        collect(errors, Error::at(attr.eq->span, "expected parentheses: " + repr_form(attr, "(...)")));
+        break;
+      case AttrArgs::List: {
+        Status list = repr_list(attr, accepted, errors);
+        if (!list) collect(errors, list.take_error());
+        break;
+      }
+    }
+  }
+  if (!accepted) {
+    Error first = Error::at(kCallSite, kReprRequires);
+    if (errors) first.combine(std::move(*errors));
+    return first;
+  }
+  if (errors) return std::move(*errors);
+  return success();
+}
+
+} // namespace velto

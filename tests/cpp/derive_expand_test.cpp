@@ -1,0 +1,324 @@
+// The generated implementations of both derives, compared token by token as rendered text: one
+// space between tokens, none after a joint punctuation character (so `::` reads `::` only when its
+// first colon is joint and `->` only when its `-` is).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "derive/derive.h"
+#include "support/source.h"
+#include "syntax/grammar.h"
+
+namespace velto {
+namespace {
+
+using test::Source;
+
+// Layout of expected text is for reading only: runs of white space count as one space.
+std::string squash(std::string_view text) {
+  std::string r;
+  bool space = false;
+  for (char c : text) {
+    if (c == ' ' || c == '\n') {
+      space = !r.empty();
+      continue;
+    }
+    if (space) r.push_back(' ');
+    space = false;
+    r.push_back(c);
+  }
+  return r;
+}
+
+using Expand = Result<TokenStream> (*)(DeriveInput&&);
+
+struct Expanded {
+  bool ok = false;
+  std::string text;                 // the rendering, or the errors' messages joined by " | "
+  std::vector<std::string> reused;  // input tokens in the output, as `text@span`
+  std::vector<std::string> foreign; // generated tokens without the call-site span
+};
+
+// Every token the generator makes must carry the call-site span; input tokens come back as
+// themselves with their own spans.
+Expanded expand(const Source& src, Expand fn) {
+  Expanded e;
+  auto input = parse_complete(src.all(), src.buffer().end(), kCallSite, parse_derive_input);
+  if (!input) {
+    e.text = "parse error: " + input.error().entries()[0].message;
+    return e;
+  }
+  auto out = fn(input.take());
+  if (!out) {
+    for (const ErrorEntry& entry : out.error().entries())
+      e.text += (e.text.empty() ? "" : " | ") + entry.message + " @ " + src.describe(entry.start);
+    return e;
+  }
+  e.ok = true;
+  e.text = test::render(*out, src);
+  for (const velto_token& t : out->tokens()) {
+    if (t.kind == VELTO_REUSE) {
+      const Token* in = src.tree(t.tree);
+      if (!in) {
+        e.reused.push_back("<no tree>");
+        continue;
+      }
+      TokenStream one;
+      one.reuse(*in);
+      e.reused.push_back(test::render(one, src) + "@" + src.describe(t.span));
+    } else if (t.span != kCallSite || t.span_open != kCallSite || t.span_close != kCallSite) {
+      e.foreign.push_back(std::to_string(t.kind) + "@" + src.describe(t.span));
+    }
+  }
+  return e;
+}
+
+Expanded expand(const std::string& text, Expand fn) {
+  Source src(text);
+  if (!src.ok()) return Expanded{false, "lex error: " + src.error(), {}, {}};
+  return expand(src, fn);
+}
+
+// The layout check both functions carry, for a struct whose name string is `name`.
+std::string layout(std::string_view name) {
+  std::string n(name);
+  return R"(
+    # [ cfg ( debug_assertions ) ]
+    {
+      # [ allow ( unused_imports ) ]
+      use :: velto :: __private :: LayoutUnsized ;
+      :: velto :: __private :: assert_layout :: < Self , Self :: From > (
+        )" +
+         n + R"( ,
+        :: velto :: __private :: Layout :: < Self > :: SIZE ,
+        :: velto :: __private :: Layout :: < Self :: From > :: SIZE ,
+        :: velto :: __private :: Layout :: < Self > :: ALIGN ,
+        :: velto :: __private :: Layout :: < Self :: From > :: ALIGN ,
+      ) ;
+    }
+  )";
+}
+
+// The whole `Velto` implementation; `checks` is what both functions begin with.
+std::string velto_impl(std::string_view header, std::string_view from, std::string_view name,
+                       std::string_view checks = "") {
+  std::string s(header);
+  s += " { type From = ";
+  s += from;
+  s += " ; # [ inline ] fn velto ( _from : & Self :: From ) -> & Self { ";
+  s += checks;
+  s += layout(name);
+  s += " unsafe { & * ( _from as * const Self :: From as * const Self ) } }";
+  s += " # [ inline ] fn velto_mut ( _from : & mut Self :: From ) -> & mut Self { ";
+  s += checks;
+  s += layout(name);
+  s += " unsafe { & mut * ( _from as * mut Self :: From as * mut Self ) } } }";
+  return squash(s);
+}
+
+TEST(DeriveVelto, PlainStruct) {
+  Expanded e = expand("#[repr(transparent)] struct Name(str);", expand_velto);
+  ASSERT_TRUE(e.ok) << e.text;
+  EXPECT_EQ(e.text, squash(R"(
+    impl :: velto :: Velto for Name {
+      type From = str ;
+      # [ inline ]
+      fn velto ( _from : & Self :: From ) -> & Self {
+        # [ cfg ( debug_assertions ) ]
+        {
+          # [ allow ( unused_imports ) ]
+          use :: velto :: __private :: LayoutUnsized ;
+          :: velto :: __private :: assert_layout :: < Self , Self :: From > (
+            "Name" ,
+            :: velto :: __private :: Layout :: < Self > :: SIZE ,
+            :: velto :: __private :: Layout :: < Self :: From > :: SIZE ,
+            :: velto :: __private :: Layout :: < Self > :: ALIGN ,
+            :: velto :: __private :: Layout :: < Self :: From > :: ALIGN ,
+          ) ;
+        }
+        unsafe { & * ( _from as * const Self :: From as * const Self ) }
+      }
+      # [ inline ]
+      fn velto_mut ( _from : & mut Self :: From ) -> & mut Self {
+        # [ cfg ( debug_assertions ) ]
+        {
+          # [ allow ( unused_imports ) ]
+          use :: velto :: __private :: LayoutUnsized ;
+          :: velto :: __private :: assert_layout :: < Self , Self :: From > (
+            "Name" ,
+            :: velto :: __private :: Layout :: < Self > :: SIZE ,
+            :: velto :: __private :: Layout :: < Self :: From > :: SIZE ,
+            :: velto :: __private :: Layout :: < Self > :: ALIGN ,
+            :: velto :: __private :: Layout :: < Self :: From > :: ALIGN ,
+          ) ;
+        }
+        unsafe { & mut * ( _from as * mut Self :: From as * mut Self ) }
+      }
+    }
+  )"));
+  // Only the name and the field type come from the input; the rest is at the call site.
+  EXPECT_EQ(e.reused, (std::vector<std::string>{"Name@1:29", "str@1:34"}));
+  EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
+}
+
+TEST(DeriveVelto, GenericsAndTrivialFields) {
+  Expanded e = expand(
+      "#[derive(Velto)] #[repr(transparent)] struct Slice<'a, T: Clone = u16, const N: usize = 0>"
+      "(PhantomData<&'a T>, [T]) where T: Debug;",
+      expand_velto);
+  ASSERT_TRUE(e.ok) << e.text;
+  // Defaults are left off; the name string has no generics.
+  EXPECT_EQ(e.text,
+            velto_impl("impl < 'a , T : Clone , const N : usize > :: velto :: Velto for Slice < 'a , T , N > "
+                       "where T : Debug",
+                       "[ T ]", "\"Slice\"",
+                       "if false { :: velto :: __private :: assert_trivial :: < PhantomData <& 'a T >> ( ) ; }"));
+  EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
+}
+
+TEST(DeriveVelto, TrivialBlockInBothFunctions) {
+  // Two fields of one type give two statements, in declaration order, in `velto` and `velto_mut`.
+  Expanded e = expand("#[repr(C)] struct W<T> { a: PhantomData<T>, inner: u8, b: PhantomData<T>, }", expand_velto);
+  ASSERT_TRUE(e.ok) << e.text;
+  std::string stmt = ":: velto :: __private :: assert_trivial :: < PhantomData < T >> ( ) ;";
+  EXPECT_EQ(e.text, velto_impl("impl < T > :: velto :: Velto for W < T >", "u8", "\"W\"",
+                               "if false { " + stmt + " " + stmt + " }"));
+  EXPECT_EQ(e.reused,
+            (std::vector<std::string>{
+                "<@1:20", "T@1:21", ">@1:22", "W@1:19", "<@1:20", "T@1:21", ">@1:22", "u8@1:52",
+                // velto
+                "PhantomData@1:29", "<@1:40", "T@1:41", ">@1:42", "PhantomData@1:59", "<@1:70", "T@1:71", ">@1:72",
+                // velto_mut
+                "PhantomData@1:29", "<@1:40", "T@1:41", ">@1:42", "PhantomData@1:59", "<@1:70", "T@1:71", ">@1:72"}));
+  EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
+}
+
+TEST(DeriveVelto, SplitGenerics) {
+  struct Case {
+    const char* item;
+    const char* header;
+  };
+  const Case cases[] = {
+      {"struct W<>(u8);", "impl :: velto :: Velto for W"},
+      {"struct W<T>(T) where;", "impl < T > :: velto :: Velto for W < T >"},
+      // Lifetimes first; a comma is inserted after the last one when the declaration had none.
+      {"struct W<T, 'a>(&'a T);", "impl < 'a , T , > :: velto :: Velto for W < 'a , T , >"},
+      {"struct W<T: ?Sized, 'a: 'b, 'b>(&'a T, PhantomData<&'b ()>);",
+       "impl < 'a : 'b , 'b , T : ? Sized , > :: velto :: Velto for W < 'a , 'b , T , >"},
+      {"struct W< #[cfg(x)] T = u8, const N: usize = { 1 }>([T; N]) where T: Copy, [T; N]: Sized, ;",
+       "impl < # [ cfg ( x ) ] T , const N : usize > :: velto :: Velto for W < T , N > where T : Copy , [ T ; N ] : "
+       "Sized ,"},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string("#[repr(transparent)] ") + c.item;
+    SCOPED_TRACE(text);
+    Expanded e = expand(text, expand_velto);
+    ASSERT_TRUE(e.ok) << e.text;
+    std::string header = squash(c.header) + " { type From";
+    EXPECT_EQ(e.text.substr(0, header.size()), header);
+  }
+}
+
+TEST(DeriveVelto, RawIdentifierName) {
+  Expanded e = expand("#[repr(transparent)] pub struct r#match(u8);", expand_velto);
+  ASSERT_TRUE(e.ok) << e.text;
+  EXPECT_EQ(e.text, velto_impl("impl :: velto :: Velto for r#match", "u8", "\"r#match\""));
+}
+
+// --- VeltoCustom ---------------------------------------------------------------------------
+
+TEST(DeriveVeltoCustom, WithTrivialField) {
+  Expanded e = expand("#[derive(VeltoCustom)] #[repr(transparent)] pub struct Path<'a>(PhantomData<&'a ()>, str);",
+                      expand_velto_custom);
+  ASSERT_TRUE(e.ok) << e.text;
+  EXPECT_EQ(e.text, squash(R"(
+    const _ : ( ) = {
+      # [ non_exhaustive ]
+      pub struct VeltoCurrentCrate { }
+      unsafe impl < 'a > :: velto :: __private :: VeltoCustom < str > for Path < 'a > {
+        type CurrentCrate = VeltoCurrentCrate ;
+        fn __static_assert ( ) {
+          if false { :: velto :: __private :: assert_trivial :: < PhantomData <& 'a ( ) >> ( ) ; }
+        }
+      }
+    } ;
+  )"));
+  EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
+}
+
+TEST(DeriveVeltoCustom, Visibility) {
+  struct Case {
+    const char* item;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"struct Id(u32);", R"(
+        const _ : ( ) = {
+          # [ non_exhaustive ] struct VeltoCurrentCrate { }
+          unsafe impl :: velto :: __private :: VeltoCustom < u32 > for Id { type CurrentCrate = VeltoCurrentCrate ; }
+        } ;
+      )"},
+      {"pub(crate) struct Id(u32);", R"(
+        const _ : ( ) = {
+          # [ non_exhaustive ] pub ( crate ) struct VeltoCurrentCrate { }
+          unsafe impl :: velto :: __private :: VeltoCustom < u32 > for Id { type CurrentCrate = VeltoCurrentCrate ; }
+        } ;
+      )"},
+      {"pub(in crate::a) struct Id<T: Copy>(#[trivial] T, u32) where T: Default;", R"(
+        const _ : ( ) = {
+          # [ non_exhaustive ] pub ( in crate :: a ) struct VeltoCurrentCrate { }
+          unsafe impl < T : Copy > :: velto :: __private :: VeltoCustom < u32 > for Id < T > where T : Default {
+            type CurrentCrate = VeltoCurrentCrate ;
+            fn __static_assert ( ) { if false { :: velto :: __private :: assert_trivial :: < T > ( ) ; } }
+          }
+        } ;
+      )"},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string("#[repr(C)] ") + c.item;
+    SCOPED_TRACE(text);
+    Expanded e = expand(text, expand_velto_custom);
+    ASSERT_TRUE(e.ok) << e.text;
+    EXPECT_EQ(e.text, squash(c.expected));
+    EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
+  }
+}
+
+TEST(DeriveVeltoCustom, InputTokensKeepTheirSpans) {
+  Expanded e = expand("#[repr(C)] pub(crate) struct Id(#[trivial] Tag, u32);", expand_velto_custom);
+  ASSERT_TRUE(e.ok) << e.text;
+  EXPECT_EQ(e.reused, (std::vector<std::string>{"pub@1:12", "( crate )@1:15-1:21", "u32@1:49", "Id@1:30", "Tag@1:44"}));
+  EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
+}
+
+// --- failures --------------------------------------------------------------------------------
+
+TEST(DeriveFailures, FirstFaultOnlyForBothDerives) {
+  struct Case {
+    const char* item;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"struct S(u8);", "Velto trait requires #[repr(transparent)] @ cs"},
+      // The representation fault hides the field fault.
+      {"#[repr(Rust)] struct S(u8, u16);",
+       "Velto trait requires #[repr(transparent)] @ cs | unrecognized repr on struct that implements Velto @ 1:8"},
+      {"#[repr(C)] enum E { A(u8) }", "Velto does not support enums @ cs"},
+      {"#[repr(C)] struct S;", "Velto does not support unit structs @ cs"},
+      {"#[repr(C)] union U { a: u8 }", "Velto does not support unions @ cs"},
+      {"#[repr(C)] struct S(u8, u16);", "Velto requires a struct with a single field @ cs"},
+      {"#[repr(C)] struct S(#[trivial = 1] u8, u16);", "unexpected token in attribute @ 1:31"},
+  };
+  for (const Case& c : cases) {
+    for (Expand fn : {expand_velto, expand_velto_custom}) {
+      SCOPED_TRACE(std::string(c.item) + (fn == expand_velto ? " (Velto)" : " (VeltoCustom)"));
+      Expanded e = expand(c.item, fn);
+      EXPECT_FALSE(e.ok);
+      EXPECT_EQ(e.text, c.errors);
+    }
+  }
+}
+
+} // namespace
+} // namespace velto
