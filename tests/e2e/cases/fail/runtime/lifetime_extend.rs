@@ -1,6 +1,3 @@
-// fail
-// error: lifetime may not live long enough ... requires that `'a` must outlive `'b`
-// help: consider adding the following bound: `'a: 'b`
 //! A cast function cannot lengthen the borrow it was given.
 use velto::{velto_custom, VeltoCustom};
 

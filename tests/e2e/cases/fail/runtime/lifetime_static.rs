@@ -1,5 +1,3 @@
-// fail
-// error[E0521]: borrowed data escapes outside of function ... argument requires that `'1` must outlive `'static`
 //! An elided argument lifetime cannot become `'static`.
 use velto::{velto_custom, VeltoCustom};
 

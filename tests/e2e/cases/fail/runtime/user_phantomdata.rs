@@ -1,6 +1,4 @@
-// fail, release (fails in debug too)
-// error[E0080]: evaluation panicked: velto: a trivial field must be zero-sized with alignment 1; ...
-// note: evaluation of `velto::__private::assert_trivial::<PhantomData>::{constant#0}` failed here
+//@ release
 //! A user type that happens to be named `PhantomData` is trivial by name, but is not zero-sized.
 use velto::Velto;
 

@@ -1,4 +1,4 @@
-// pass, debug and release
+//@ release
 #![deny(warnings)]
 //! `#[derive(Velto)]` on the shapes the runtime must handle: unsized fields, marker fields,
 //! packed layout, generic `?Sized` fields; every cast keeps the address it was given.

@@ -1,4 +1,4 @@
-// pass, debug and release
+//@ release
 #![deny(warnings)]
 //! `#[velto_custom]` cast functions of every accepted shape: plain, `const fn` with a lifetime,
 //! generic with a where clause, `unsafe fn`, `&mut`, `#[inline(always)]` with docs, used in a

@@ -1,4 +1,3 @@
-// pass, debug and release
 //! `assert_layout` on its own: a mismatch panics naming the struct, its field type and both
 //! layouts; a packed struct's lower alignment and unknown (unsized) layouts do not panic.
 use velto::__private::{assert_layout, Layout, LayoutUnsized};
