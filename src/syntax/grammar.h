@@ -46,6 +46,19 @@ Result<WhereClause> parse_where_clause(Parser& p);
 // A struct, enum or union with its attributes, visibility, name, generics and body.
 Result<DeriveInput> parse_derive_input(Parser& p);
 
+// --- helpers shared by the grammar's files ---
+// An identifier that can be a name: not a keyword, or one of the words that are keywords only
+// since the 2018 edition (`async`, `await`, `dyn`, `try`), which older code uses as names.
+bool is_name_word(const Token& t);
+// What a path segment may be: a name, or `self`, `Self`, `super`, `crate`.
+bool is_path_word(const Token& t);
+// Reads a name; fails like Parser::parse_ident.
+Result<const Token*> parse_name(Parser& p);
+// The next token tree is a group without delimiters that holds at least one token.
+bool peek_filled_group(const Parser& p);
+// A type that `+` may not continue (after `&`, `*const`, `as`, `->`).
+Result<Type> parse_type_no_plus(Parser& p);
+
 // --- printing ---
 void print(TokenStream& out, const Path& path);
 void print(TokenStream& out, const Attribute& attr);

@@ -1,6 +1,321 @@
-// placeholder until the item grammar lands
+// Attributes, visibilities and derive inputs (structs, enums and unions).
+#include <string_view>
+
 #include "syntax/grammar.h"
 
+#define ITEMS_TRY(expr)                              \
+  do {                                               \
+    auto items_try_ = (expr);                        \
+    if (!items_try_) return items_try_.take_error(); \
+  } while (0)
+
 namespace velto {
-Result<DeriveInput> parse_derive_input(Parser& p) { return p.error_expected("one of: `struct`, `enum`, `union`"); }
+namespace {
+
+bool item_exhausted(const Parser& p) { return p.peek_token() == nullptr; }
+
+// The path of an attribute: any identifier may be a segment, keywords included
+// (`#[unsafe(no_mangle)]`), since attribute names live in a namespace of their own.
+Result<Path> item_attr_path(Parser& p) {
+  Path path;
+  path.range.begin = p.cursor();
+  if (p.peek_punct("::")) {
+    auto colon = p.parse_punct("::");
+    if (!colon) return colon.take_error();
+    path.leading_colon = *colon;
+  }
+  for (;;) {
+    auto word = p.parse_ident_any();
+    if (!word) return word.take_error();
+    path.segments.push_back(PathSegment{*word, false});
+    if (!p.peek_punct("::")) break;
+    ITEMS_TRY(p.parse_punct("::"));
+    if (!p.peek_ident_any()) return p.error_expected("path segment after `::`");
+  }
+  path.range.end = p.cursor();
+  return path;
+}
+
+// `#[...]` or `#![...]`, with the `#` next.
+Result<Attribute> item_attribute(Parser& p, AttrStyle style) {
+  Attribute attr;
+  attr.style = style;
+  attr.range.begin = p.cursor();
+  ITEMS_TRY(p.parse_punct("#"));
+  if (style == AttrStyle::Inner) ITEMS_TRY(p.parse_punct("!"));
+  auto group = p.parse_group(Delim::Bracket);
+  if (!group) return group.take_error();
+  Parser& c = group->content;
+  auto path = item_attr_path(c);
+  if (!path) return path.take_error();
+  attr.path = path.take();
+  const Token* next = c.peek_token();
+  if (next && next->kind == Kind::Open) {
+    auto list = c.parse_group(next->delim); // the arguments stay tokens: each attribute reads its own
+    if (!list) return list.take_error();
+    attr.args = AttrArgs::List;
+    attr.list = list->open;
+  } else if (c.peek_punct("=") && !c.peek_punct("==")) {
+    auto eq = c.parse_punct("=");
+    if (!eq) return eq.take_error();
+    attr.args = AttrArgs::NameValue;
+    attr.eq = *eq;
+    auto value = parse_expr(c);
+    if (!value) return value.take_error();
+    attr.value = *value;
+  }
+  p.finish(c);
+  attr.range.end = p.cursor();
+  return attr;
+}
+
+bool item_peek_inner_attr(const Parser& p) {
+  if (!p.peek_punct("#")) return false;
+  const Token* bang = p.peek_token2();
+  return bang && bang->is_punct('!');
+}
+
+Result<Field> item_field(Parser& p, bool named) {
+  Field field;
+  field.range.begin = p.cursor();
+  if (item_peek_inner_attr(p)) return p.error_here("inner attributes are not allowed here");
+  auto attrs = parse_outer_attributes(p);
+  if (!attrs) return attrs.take_error();
+  field.attrs = attrs.take();
+  auto vis = parse_visibility(p);
+  if (!vis) return vis.take_error();
+  field.vis = vis.take();
+  if (p.peek_keyword("unsafe")) ITEMS_TRY(p.parse_keyword("unsafe")); // an unsafe field (not yet stable)
+  if (named) {
+    auto name = parse_name(p);
+    if (!name) return name.take_error();
+    field.name = *name;
+    ITEMS_TRY(p.parse_punct(":"));
+  }
+  auto ty = parse_type(p);
+  if (!ty) return ty.take_error();
+  field.ty = ty.take();
+  if (named && p.peek_punct("=") && !p.peek_punct("==")) {
+    // a default field value
+    ITEMS_TRY(p.parse_punct("="));
+    ITEMS_TRY(parse_expr(p));
+  }
+  field.range.end = p.cursor();
+  return field;
+}
+
+// The fields inside `{ }` or `( )`, with the group next; leftovers go to the complete-parse rule.
+Result<std::vector<Field>> item_fields(Parser& p, Delim delim) {
+  auto group = p.parse_group(delim);
+  if (!group) return group.take_error();
+  Parser& c = group->content;
+  std::vector<Field> fields;
+  while (!item_exhausted(c)) {
+    auto field = item_field(c, delim == Delim::Brace);
+    if (!field) return field.take_error();
+    fields.push_back(field.take());
+    if (!c.peek_punct(",")) break;
+    ITEMS_TRY(c.parse_punct(","));
+  }
+  p.finish(c);
+  return fields;
+}
+
+Result<Variant> item_variant(Parser& p) {
+  Variant v;
+  v.range.begin = p.cursor();
+  if (item_peek_inner_attr(p)) return p.error_here("inner attributes are not allowed here");
+  auto attrs = parse_outer_attributes(p);
+  if (!attrs) return attrs.take_error();
+  v.attrs = attrs.take();
+  // Refused later by the compiler, but a macro's empty `$vis` may stand here.
+  auto vis = parse_visibility(p);
+  if (!vis) return vis.take_error();
+  auto name = parse_name(p);
+  if (!name) return name.take_error();
+  v.name = *name;
+  if (p.peek_group(Delim::Brace) || p.peek_group(Delim::Paren)) {
+    bool named = p.peek_group(Delim::Brace);
+    auto fields = item_fields(p, named ? Delim::Brace : Delim::Paren);
+    if (!fields) return fields.take_error();
+    v.fields = fields.take();
+    v.fields_kind = named ? FieldsKind::Named : FieldsKind::Unnamed;
+  }
+  if (p.peek_punct("=") && !p.peek_punct("==")) {
+    ITEMS_TRY(p.parse_punct("="));
+    auto discriminant = parse_expr(p);
+    if (!discriminant) return discriminant.take_error();
+    v.discriminant = *discriminant;
+  }
+  v.range.end = p.cursor();
+  return v;
+}
+
+Status item_variants(Parser& p, DeriveInput& input) {
+  auto group = p.parse_group(Delim::Brace);
+  if (!group) return group.take_error();
+  Parser& c = group->content;
+  while (!item_exhausted(c)) {
+    auto variant = item_variant(c);
+    if (!variant) return variant.take_error();
+    input.variants.push_back(variant.take());
+    if (!c.peek_punct(",")) break;
+    ITEMS_TRY(c.parse_punct(","));
+  }
+  p.finish(c);
+  return success();
+}
+
+Status item_where(Parser& p, DeriveInput& input) {
+  auto where = parse_where_clause(p);
+  if (!where) return where.take_error();
+  input.generics.where = *where;
+  return success();
+}
+
+// After the name and generics of a struct: `{ named }`, `( unnamed ) where ... ;`,
+// `where ... { named }`, `where ... ;` or `;`.
+Status item_struct_body(Parser& p, DeriveInput& input) {
+  ITEMS_TRY(item_where(p, input));
+  Lookahead la(p);
+  if (!input.generics.where.where_kw) la.add("`where`");
+  if (la.peek_group(Delim::Brace)) {
+    auto fields = item_fields(p, Delim::Brace);
+    if (!fields) return fields.take_error();
+    input.fields = fields.take();
+    input.body = BodyKind::Named;
+    return success();
+  }
+  if (!input.generics.where.where_kw && la.peek_group(Delim::Paren)) {
+    auto fields = item_fields(p, Delim::Paren);
+    if (!fields) return fields.take_error();
+    input.fields = fields.take();
+    input.body = BodyKind::Unnamed;
+    ITEMS_TRY(item_where(p, input));
+    ITEMS_TRY(p.parse_punct(";"));
+    return success();
+  }
+  if (la.peek_punct(";")) {
+    ITEMS_TRY(p.parse_punct(";"));
+    input.body = BodyKind::Unit;
+    return success();
+  }
+  return la.error();
+}
+
+} // namespace
+
+Result<std::vector<Attribute>> parse_outer_attributes(Parser& p) {
+  std::vector<Attribute> attrs;
+  while (p.peek_punct("#") && !item_peek_inner_attr(p)) {
+    auto attr = item_attribute(p, AttrStyle::Outer);
+    if (!attr) return attr.take_error();
+    attrs.push_back(attr.take());
+  }
+  return attrs;
+}
+
+Result<std::vector<Attribute>> parse_inner_attributes(Parser& p) {
+  std::vector<Attribute> attrs;
+  while (item_peek_inner_attr(p)) {
+    auto attr = item_attribute(p, AttrStyle::Inner);
+    if (!attr) return attr.take_error();
+    attrs.push_back(attr.take());
+  }
+  return attrs;
+}
+
+Result<Visibility> parse_visibility(Parser& p) {
+  Visibility vis;
+  // A macro's `$vis` that matched nothing arrives as an empty group without delimiters.
+  while (p.peek_group(Delim::None) && !peek_filled_group(p)) ITEMS_TRY(p.parse_tree());
+  vis.range = Range{p.cursor(), p.cursor()};
+  if (!p.peek_keyword("pub")) return vis;
+  ITEMS_TRY(p.parse_keyword("pub"));
+  vis.kind = VisKind::Public;
+  if (p.peek_group(Delim::Paren)) {
+    // A restriction only when the group holds exactly `crate`, `self` or `super`, or starts with
+    // `in`: `pub (u8, u16)` in a tuple struct is `pub` and a tuple type.
+    Parser fork = p;
+    auto group = fork.parse_group(Delim::Paren);
+    if (!group) return group.take_error();
+    Parser& c = group->content;
+    if (c.peek_keyword("in")) {
+      ITEMS_TRY(c.parse_keyword("in"));
+      auto path = parse_mod_path(c);
+      if (!path) return path.take_error();
+      fork.finish(c);
+      p.advance_to(fork);
+      vis.kind = VisKind::Restricted;
+    } else if (c.peek_keyword("crate") || c.peek_keyword("self") || c.peek_keyword("super")) {
+      Parser word = c;
+      (void)word.parse_ident_any();
+      if (item_exhausted(word)) {
+        p.advance_to(fork);
+        vis.kind = VisKind::Restricted;
+      }
+    }
+  }
+  vis.range.end = p.cursor();
+  return vis;
+}
+
+Status require_path_only(const Attribute& attr) {
+  switch (attr.args) {
+    case AttrArgs::PathOnly: return success();
+    case AttrArgs::List: return Error::at(attr.list->span_open, "unexpected token in attribute");
+    case AttrArgs::NameValue: return Error::at(attr.eq->span, "unexpected token in attribute");
+  }
+  return success();
+}
+
+Result<DeriveInput> parse_derive_input(Parser& p) {
+  DeriveInput input;
+  if (item_peek_inner_attr(p)) return p.error_here("inner attributes are not allowed here");
+  auto attrs = parse_outer_attributes(p);
+  if (!attrs) return attrs.take_error();
+  input.attrs = attrs.take();
+  auto vis = parse_visibility(p);
+  if (!vis) return vis.take_error();
+  input.vis = vis.take();
+
+  Lookahead la(p);
+  BodyKind kind;
+  if (la.peek_keyword("struct")) {
+    kind = BodyKind::Unit;
+  } else if (la.peek_keyword("enum")) {
+    kind = BodyKind::Enum;
+  } else if (la.peek_keyword("union")) { // a contextual keyword: an identifier elsewhere
+    kind = BodyKind::Union;
+  } else {
+    return la.error();
+  }
+  auto keyword = p.parse_ident_any();
+  if (!keyword) return keyword.take_error();
+  input.keyword = *keyword;
+  auto name = parse_name(p);
+  if (!name) return name.take_error();
+  input.ident = *name;
+  auto generics = parse_generics(p);
+  if (!generics) return generics.take_error();
+  input.generics = generics.take();
+
+  if (kind == BodyKind::Unit) {
+    ITEMS_TRY(item_struct_body(p, input));
+    return input;
+  }
+  ITEMS_TRY(item_where(p, input));
+  input.body = kind;
+  if (kind == BodyKind::Enum) {
+    ITEMS_TRY(item_variants(p, input));
+  } else {
+    auto fields = item_fields(p, Delim::Brace);
+    if (!fields) return fields.take_error();
+    input.fields = fields.take();
+  }
+  return input;
+}
+
 } // namespace velto
+
+#undef ITEMS_TRY

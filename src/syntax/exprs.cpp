@@ -1,0 +1,413 @@
+// Expressions as they appear in items: array lengths, const arguments and defaults, attribute
+// values and enum discriminants.
+//
+// Only the extent of an expression is kept, so operator precedence does not matter: a chain of
+// operands and binary operators is read in one loop, which keeps `1 + 1 + ...` off the stack.
+// Recursion happens only through groups, closures and the heads of `if`/`match`/loops, each of
+// which goes through expr_chain and its depth guard. Blocks are kept whole: their statements are
+// never needed.
+#include <array>
+#include <string_view>
+
+#include "syntax/grammar.h"
+
+#define EXPRS_TRY(expr)                              \
+  do {                                               \
+    auto exprs_try_ = (expr);                        \
+    if (!exprs_try_) return exprs_try_.take_error(); \
+  } while (0)
+
+namespace velto {
+namespace {
+
+Status expr_chain(Parser& p, bool no_struct);
+
+bool expr_exhausted(const Parser& p) { return p.peek_token() == nullptr; }
+
+// Binary operators, longest first so that `<<=` is not read as `<`.
+constexpr std::array<std::string_view, 29> kExprBinary = {"<<=", ">>=", "&&", "||", "==", "!=", "<=", ">=", "<<", ">>",
+                                                          "+=",  "-=",  "*=", "/=", "%=", "^=", "&=", "|=", "+",  "-",
+                                                          "*",   "/",   "%",  "^",  "&",  "|",  "<",  ">",  "="};
+
+// The binary operator at the cursor, or an empty view. `=>` and `->` are no operators.
+std::string_view expr_peek_binary(const Parser& p) {
+  if (p.peek_punct("=>") || p.peek_punct("->") || p.peek_punct("..")) return {};
+  for (std::string_view op : kExprBinary)
+    if (p.peek_punct(op)) return op;
+  return {};
+}
+
+bool expr_is_start_keyword(const Token& t) {
+  static constexpr std::array<std::string_view, 18> kWords = {"true",  "false",    "if",    "match", "loop",   "while",
+                                                              "for",   "unsafe",   "const", "async", "move",   "return",
+                                                              "break", "continue", "yield", "let",   "static", "box"};
+  for (std::string_view w : kWords)
+    if (t.text == w) return true;
+  return false;
+}
+
+bool expr_can_begin(const Parser& p, bool no_struct) {
+  if (peek_filled_group(p)) return true;
+  const Token* t = p.peek_token();
+  if (!t) return false;
+  switch (t->kind) {
+    case Kind::Literal: return true;
+    case Kind::Ident: return is_path_word(*t) || expr_is_start_keyword(*t);
+    case Kind::Open: return t->delim != Delim::Brace || !no_struct;
+    case Kind::Punct:
+      // `!=`, `-=`, `<=` and the like are operators, though their first character may begin an
+      // operand (`a.. != b`)
+      for (std::string_view op : {"!=", "-=", "->", "*=", "&=", "|=", "<=", "<<="})
+        if (p.peek_punct(op)) return false;
+      return p.peek_punct("::") || p.peek_lifetime() || t->is_punct('<') || t->is_punct('-') || t->is_punct('!') ||
+             t->is_punct('*') || t->is_punct('&') || t->is_punct('|') || t->is_punct('#') || p.peek_punct("..");
+    default: return false;
+  }
+}
+
+// `(a, b)`, `[a, b]` and call arguments: comma-separated expressions, a trailing comma allowed.
+Status expr_list(Parser& c) {
+  while (!expr_exhausted(c)) {
+    EXPRS_TRY(expr_chain(c, false));
+    if (!c.peek_punct(",")) break;
+    EXPRS_TRY(c.parse_punct(","));
+  }
+  return success();
+}
+
+Status expr_parens(Parser& p) {
+  auto group = p.parse_group(Delim::Paren);
+  if (!group) return group.take_error();
+  EXPRS_TRY(expr_list(group->content));
+  p.finish(group->content);
+  return success();
+}
+
+// `[a, b]` or `[a; n]`.
+Status expr_array(Parser& p) {
+  auto group = p.parse_group(Delim::Bracket);
+  if (!group) return group.take_error();
+  Parser& c = group->content;
+  if (!expr_exhausted(c)) {
+    EXPRS_TRY(expr_chain(c, false));
+    if (c.peek_punct(";")) {
+      EXPRS_TRY(c.parse_punct(";"));
+      EXPRS_TRY(expr_chain(c, false));
+    } else if (c.peek_punct(",")) {
+      EXPRS_TRY(c.parse_punct(","));
+      EXPRS_TRY(expr_list(c));
+    }
+  }
+  p.finish(c);
+  return success();
+}
+
+Status expr_block(Parser& p) {
+  auto block = p.parse_group(Delim::Brace);
+  if (!block) return block.take_error();
+  return success();
+}
+
+// The fields of a struct literal: `a: 1`, `a`, `0: x`, `..base`.
+Status expr_struct_fields(Parser& p) {
+  auto group = p.parse_group(Delim::Brace);
+  if (!group) return group.take_error();
+  Parser& c = group->content;
+  while (!expr_exhausted(c)) {
+    auto attrs = parse_outer_attributes(c);
+    if (!attrs) return attrs.take_error();
+    if (c.peek_punct("..")) {
+      EXPRS_TRY(c.parse_punct(".."));
+      if (!expr_exhausted(c)) EXPRS_TRY(expr_chain(c, false));
+      break;
+    }
+    if (c.peek_literal()) {
+      EXPRS_TRY(c.parse_literal());
+    } else {
+      EXPRS_TRY(parse_name(c));
+    }
+    if (c.peek_punct(":") && !c.peek_punct("::")) {
+      EXPRS_TRY(c.parse_punct(":"));
+      EXPRS_TRY(expr_chain(c, false));
+    }
+    if (!c.peek_punct(",")) break;
+    EXPRS_TRY(c.parse_punct(","));
+  }
+  p.finish(c);
+  return success();
+}
+
+// A pattern, taken as tokens up to what ends it (`=` of `let`, `in` of `for`); patterns are never
+// looked into.
+Status expr_pattern_until(Parser& p, bool until_in) {
+  bool after_joint = false;
+  for (;;) {
+    const Token* t = p.peek_token();
+    if (!t) return until_in ? p.error_expected("`in`") : p.error_expected_punct("=");
+    if (until_in && t->is_ident("in")) return success();
+    if (!until_in && t->is_punct('=') && !after_joint && !p.peek_punct("==") && !p.peek_punct("=>")) return success();
+    after_joint = t->kind == Kind::Punct && t->joint;
+    EXPRS_TRY(p.parse_tree());
+  }
+}
+
+// A condition of `if`/`while`: an expression without struct literals, where `let PAT =` may
+// stand before any operand.
+Status expr_condition(Parser& p) { return expr_chain(p, true); }
+
+Status expr_if(Parser& p) {
+  for (;;) {
+    EXPRS_TRY(p.parse_keyword("if"));
+    EXPRS_TRY(expr_condition(p));
+    EXPRS_TRY(expr_block(p));
+    if (!p.peek_keyword("else")) return success();
+    EXPRS_TRY(p.parse_keyword("else"));
+    if (!p.peek_keyword("if")) return expr_block(p);
+  }
+}
+
+// `|a, b: T| body`, `|| -> T { }`, with `move`/`async`/`static` already read.
+Status expr_closure(Parser& p) {
+  if (p.peek_punct("||")) {
+    EXPRS_TRY(p.parse_punct("||"));
+  } else {
+    EXPRS_TRY(p.parse_punct("|"));
+    while (!p.peek_punct("|")) {
+      if (expr_exhausted(p)) return p.error_expected_punct("|");
+      EXPRS_TRY(p.parse_tree());
+    }
+    EXPRS_TRY(p.parse_punct("|"));
+  }
+  if (p.peek_punct("->")) {
+    EXPRS_TRY(p.parse_punct("->"));
+    EXPRS_TRY(parse_type_no_plus(p));
+    return expr_block(p);
+  }
+  return expr_chain(p, false);
+}
+
+// A path in expression position, then a macro call or a struct literal.
+Status expr_path_tail(Parser& p, bool no_struct, bool has_arguments) {
+  if (!has_arguments && p.peek_punct("!") && !p.peek_punct("!=")) {
+    Parser fork = p;
+    (void)fork.parse_punct("!");
+    if (fork.peek_group(Delim::Paren) || fork.peek_group(Delim::Bracket) || fork.peek_group(Delim::Brace)) {
+      p.advance_to(fork);
+      EXPRS_TRY(p.parse_tree());
+      return success();
+    }
+  }
+  if (!no_struct && p.peek_group(Delim::Brace)) return expr_struct_fields(p);
+  return success();
+}
+
+// `<T as Trait>::NAME`.
+Status expr_qualified(Parser& p, bool no_struct) {
+  EXPRS_TRY(p.parse_punct("<"));
+  EXPRS_TRY(parse_type(p));
+  if (p.peek_keyword("as")) {
+    EXPRS_TRY(p.parse_keyword("as"));
+    EXPRS_TRY(parse_type_path(p));
+  }
+  EXPRS_TRY(p.parse_punct(">"));
+  if (!p.peek_punct("::")) return p.error_expected_punct("::");
+  auto path = parse_expr_path(p);
+  if (!path) return path.take_error();
+  return expr_path_tail(p, no_struct, true);
+}
+
+// The operand itself, after any prefix operators.
+Status expr_atom(Parser& p, bool no_struct) {
+  if (peek_filled_group(p)) {
+    EXPRS_TRY(p.parse_tree()); // an expression handed over by a macro
+    return success();
+  }
+  if (p.peek_lifetime()) {
+    // a label: `'a: loop { }`
+    EXPRS_TRY(p.parse_lifetime());
+    EXPRS_TRY(p.parse_punct(":"));
+    if (p.peek_keyword("loop") || p.peek_keyword("while") || p.peek_keyword("for")) return expr_atom(p, no_struct);
+    return expr_block(p);
+  }
+  const Token* t = p.peek_token();
+  if (!t) return p.error_expected("expression");
+  switch (t->kind) {
+    case Kind::Literal: EXPRS_TRY(p.parse_literal()); return success();
+    case Kind::Open:
+      if (t->delim == Delim::Paren) return expr_parens(p);
+      if (t->delim == Delim::Bracket) return expr_array(p);
+      return expr_block(p);
+    case Kind::Punct:
+      if (t->is_punct('<')) return expr_qualified(p, no_struct);
+      if (t->is_punct('|')) return expr_closure(p);
+      break;
+    case Kind::Ident: {
+      if (t->is_ident("true") || t->is_ident("false")) {
+        EXPRS_TRY(p.parse_ident_any());
+        return success();
+      }
+      if (t->is_ident("if")) return expr_if(p);
+      if (t->is_ident("match")) {
+        EXPRS_TRY(p.parse_keyword("match"));
+        EXPRS_TRY(expr_chain(p, true));
+        return expr_block(p);
+      }
+      if (t->is_ident("loop")) {
+        EXPRS_TRY(p.parse_keyword("loop"));
+        return expr_block(p);
+      }
+      if (t->is_ident("while")) {
+        EXPRS_TRY(p.parse_keyword("while"));
+        EXPRS_TRY(expr_condition(p));
+        return expr_block(p);
+      }
+      if (t->is_ident("for")) {
+        EXPRS_TRY(p.parse_keyword("for"));
+        EXPRS_TRY(expr_pattern_until(p, true));
+        EXPRS_TRY(p.parse_keyword("in"));
+        EXPRS_TRY(expr_chain(p, true));
+        return expr_block(p);
+      }
+      if (t->is_ident("unsafe") || t->is_ident("const")) {
+        EXPRS_TRY(p.parse_ident_any());
+        return expr_block(p);
+      }
+      if (t->is_ident("async") || t->is_ident("move") || t->is_ident("static")) {
+        // async blocks and closures: `async move { }`, `move |x| x`, `async || { }`
+        Parser fork = p;
+        while (fork.peek_keyword("async") || fork.peek_keyword("move") || fork.peek_keyword("static"))
+          (void)fork.parse_ident_any();
+        if (fork.peek_group(Delim::Brace) && !t->is_ident("static")) {
+          p.advance_to(fork);
+          return expr_block(p);
+        }
+        if (fork.peek_punct("|")) {
+          p.advance_to(fork);
+          return expr_closure(p);
+        }
+        if (!is_path_word(*t)) return p.error_expected("expression");
+      }
+      if (!is_path_word(*t)) break;
+      auto path = parse_expr_path(p);
+      if (!path) return path.take_error();
+      return expr_path_tail(p, no_struct, path->segments.back().has_arguments);
+    }
+    default: break;
+  }
+  if (p.peek_punct("::")) {
+    auto path = parse_expr_path(p);
+    if (!path) return path.take_error();
+    return expr_path_tail(p, no_struct, path->segments.back().has_arguments);
+  }
+  return p.error_expected("expression");
+}
+
+// Field access, method calls, calls, indexing, `?` and `.await`, as many as follow.
+Status expr_postfix(Parser& p) {
+  for (;;) {
+    if (p.peek_punct("?")) {
+      EXPRS_TRY(p.parse_punct("?"));
+    } else if (p.peek_punct(".") && !p.peek_punct("..")) {
+      EXPRS_TRY(p.parse_punct("."));
+      if (p.peek_literal()) {
+        EXPRS_TRY(p.parse_literal()); // `.0`, and `.0.1` which arrives as one literal
+      } else if (p.peek_keyword("await")) {
+        EXPRS_TRY(p.parse_keyword("await"));
+      } else {
+        const Token* t = p.peek_token();
+        if (!t || !is_name_word(*t)) return p.error_expected("identifier");
+        auto name = parse_expr_path(p); // the method's name with its turbofish
+        if (!name) return name.take_error();
+      }
+    } else if (p.peek_group(Delim::Paren) && !peek_filled_group(p)) {
+      EXPRS_TRY(expr_parens(p));
+    } else if (p.peek_group(Delim::Bracket) && !peek_filled_group(p)) {
+      auto group = p.parse_group(Delim::Bracket);
+      if (!group) return group.take_error();
+      EXPRS_TRY(expr_chain(group->content, false));
+      p.finish(group->content);
+    } else {
+      return success();
+    }
+  }
+}
+
+// One operand: outer attributes, prefix operators, the atom and its postfix operators; a prefix
+// such as `..` or `return` may also stand alone.
+Status expr_operand(Parser& p, bool no_struct) {
+  for (;;) {
+    if (p.peek_punct("#")) {
+      auto attrs = parse_outer_attributes(p);
+      if (!attrs) return attrs.take_error();
+    } else if (p.peek_punct("-") || p.peek_punct("!") || p.peek_punct("*")) {
+      EXPRS_TRY(p.parse_tree());
+    } else if (p.peek_punct("&")) {
+      EXPRS_TRY(p.parse_punct("&"));
+      if (p.peek_keyword("raw")) {
+        // `&raw const x` and `&raw mut x`; a `raw` alone is a variable
+        Parser fork = p;
+        (void)fork.parse_ident_any();
+        if (fork.peek_keyword("const") || fork.peek_keyword("mut")) {
+          (void)fork.parse_ident_any();
+          p.advance_to(fork);
+          continue;
+        }
+      }
+      if (p.peek_keyword("mut")) EXPRS_TRY(p.parse_keyword("mut"));
+    } else if (p.peek_punct("..")) {
+      EXPRS_TRY(p.parse_punct(".."));
+      if (p.peek_punct("=")) EXPRS_TRY(p.parse_punct("="));
+      if (!expr_can_begin(p, no_struct)) return success();
+    } else if (p.peek_keyword("let")) {
+      EXPRS_TRY(p.parse_keyword("let"));
+      EXPRS_TRY(expr_pattern_until(p, false));
+      EXPRS_TRY(p.parse_punct("="));
+    } else if (p.peek_keyword("return") || p.peek_keyword("break") || p.peek_keyword("continue") ||
+               p.peek_keyword("yield") || p.peek_keyword("box")) {
+      EXPRS_TRY(p.parse_ident_any());
+      if (p.peek_lifetime()) EXPRS_TRY(p.parse_lifetime());
+      if (!expr_can_begin(p, no_struct)) return success();
+    } else {
+      break;
+    }
+  }
+  EXPRS_TRY(expr_atom(p, no_struct));
+  return expr_postfix(p);
+}
+
+Status expr_chain(Parser& p, bool no_struct) {
+  Parser::Nest nest(p);
+  if (nest.too_deep()) return nest.error();
+  bool need_operand = true;
+  for (;;) {
+    if (need_operand) EXPRS_TRY(expr_operand(p, no_struct));
+    while (p.peek_keyword("as")) {
+      EXPRS_TRY(p.parse_keyword("as"));
+      EXPRS_TRY(parse_type_no_plus(p));
+    }
+    if (p.peek_punct("..")) {
+      // a range: the end is optional
+      EXPRS_TRY(p.parse_punct(".."));
+      if (p.peek_punct("=")) EXPRS_TRY(p.parse_punct("="));
+      need_operand = expr_can_begin(p, no_struct);
+      continue;
+    }
+    std::string_view op = expr_peek_binary(p);
+    if (op.empty()) return success();
+    EXPRS_TRY(p.parse_punct(op));
+    need_operand = true;
+  }
+}
+
+} // namespace
+
+Result<Range> parse_expr(Parser& p) {
+  Range r{p.cursor(), p.cursor()};
+  EXPRS_TRY(expr_chain(p, false));
+  r.end = p.cursor();
+  return r;
+}
+
+} // namespace velto
+
+#undef EXPRS_TRY
