@@ -32,8 +32,8 @@ typedef struct velto_token {
   uint8_t flag;
   uint16_t reserved;
   uint32_t ch;
-  uint32_t text;  // offset into the stream's text
-  uint32_t len;   // byte length of the text
+  uint32_t text; // offset into the stream's text
+  uint32_t len;  // byte length of the text
   uint32_t span;
   uint32_t span_open;
   uint32_t span_close;

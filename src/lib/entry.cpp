@@ -75,9 +75,8 @@ extern "C" velto_output* velto_velto_custom(const velto_stream* args, const velt
       Error::at(kCallSite, kInternal).render(out);
       return;
     }
-    auto function = parse_complete(whole(item_buf), item_buf.end(), kCallSite, [&](Parser& p) {
-      return parse_function(p, whole(arg_buf), arg_buf.end());
-    });
+    auto function = parse_complete(whole(item_buf), item_buf.end(), kCallSite,
+                                   [&](Parser& p) { return parse_function(p, whole(arg_buf), arg_buf.end()); });
     if (function) {
       out = expand_function_body(function.take());
       return;

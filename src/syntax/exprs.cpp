@@ -366,7 +366,7 @@ Status expr_operand(Parser& p, bool no_struct) {
                p.peek_keyword("yield") || p.peek_keyword("box")) {
       EXPRS_TRY(p.parse_ident_any());
       if (p.peek_lifetime()) EXPRS_TRY(p.parse_lifetime());
-      if (!expr_can_begin(p, no_struct)) return success();
+      if (!expr_can_begin(p, no_struct)) return expr_postfix(p); // alone: `return.m()` is a call
     } else {
       break;
     }

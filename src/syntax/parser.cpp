@@ -36,7 +36,14 @@ std::string backticked(std::string_view s) {
 } // namespace
 
 bool is_keyword(std::string_view text) {
-  return std::find(kKeywords.begin(), kKeywords.end(), text) != kKeywords.end();
+  // Called on every identifier peek: rule out most names by length and first letter before the
+  // list is scanned.
+  if (text.empty() || text.size() > 8) return false;
+  char c = text[0];
+  if (c != '_' && c != 'S' && (c < 'a' || c > 'y')) return false;
+  for (std::string_view kw : kKeywords)
+    if (kw[0] == c && kw == text) return true;
+  return false;
 }
 
 std::string_view closing_display(Delim delim) {

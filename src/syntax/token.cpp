@@ -91,6 +91,7 @@ bool TokenBuffer::finish() {
 }
 
 uint32_t TokenStream::add_text(std::string_view s) {
+  if (text_.capacity() < 1024) text_.reserve(1024);
   auto off = static_cast<uint32_t>(text_.size());
   text_.append(s);
   return off;
@@ -102,7 +103,7 @@ void TokenStream::ident(std::string_view text, SpanId span) {
   t.text = add_text(text);
   t.len = static_cast<uint32_t>(text.size());
   t.span = span;
-  tokens_.push_back(t);
+  push(t);
 }
 
 void TokenStream::punct(char32_t ch, bool joint, SpanId span) {
@@ -111,7 +112,7 @@ void TokenStream::punct(char32_t ch, bool joint, SpanId span) {
   t.flag = joint ? 1 : 0;
   t.ch = ch;
   t.span = span;
-  tokens_.push_back(t);
+  push(t);
 }
 
 void TokenStream::op(std::string_view chars, SpanId span) {
@@ -124,7 +125,7 @@ void TokenStream::string(std::string_view value, SpanId span) {
   t.text = add_text(value);
   t.len = static_cast<uint32_t>(value.size());
   t.span = span;
-  tokens_.push_back(t);
+  push(t);
 }
 
 void TokenStream::open(Delim delim, SpanId span) {
@@ -133,7 +134,7 @@ void TokenStream::open(Delim delim, SpanId span) {
   t.flag = static_cast<uint8_t>(delim);
   t.span = t.span_open = t.span_close = span;
   open_stack_.push_back(tokens_.size());
-  tokens_.push_back(t);
+  push(t);
 }
 
 void TokenStream::close() {
@@ -144,7 +145,7 @@ void TokenStream::close() {
   t.kind = VELTO_CLOSE;
   t.match = static_cast<uint32_t>(o);
   tokens_[o].match = static_cast<uint32_t>(tokens_.size());
-  tokens_.push_back(t);
+  push(t);
 }
 
 void TokenStream::reuse(const Token& token) {
@@ -154,7 +155,7 @@ void TokenStream::reuse(const Token& token) {
   t.span = token.span;
   t.span_open = token.span_open;
   t.span_close = token.span_close;
-  tokens_.push_back(t);
+  push(t);
 }
 
 void TokenStream::print(Range range) {
@@ -183,7 +184,7 @@ void TokenStream::append(const TokenStream& other) {
   for (velto_token t : other.tokens_) {
     if (t.kind == VELTO_IDENT || t.kind == VELTO_STRING) t.text += base;
     if (t.kind == VELTO_OPEN || t.kind == VELTO_CLOSE) t.match += tbase;
-    tokens_.push_back(t);
+    push(t);
   }
 }
 

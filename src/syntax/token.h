@@ -30,7 +30,7 @@ struct Token {
   SpanId span = kCallSite;   // for a group: the whole group
   SpanId span_open = kCallSite;
   SpanId span_close = kCallSite;
-  uint32_t tree = kNoTree;   // the host tree this token came from
+  uint32_t tree = kNoTree;        // the host tree this token came from
   const Token* partner = nullptr; // Open <-> Close
 
   bool is_ident(std::string_view s) const { return kind == Kind::Ident && text == s; }
@@ -109,6 +109,11 @@ class TokenStream {
 
  private:
   uint32_t add_text(std::string_view s);
+  void push(const velto_token& t) {
+    // An expansion writes a few hundred tokens; growing from nothing would copy them repeatedly.
+    if (tokens_.capacity() == 0) tokens_.reserve(512);
+    tokens_.push_back(t);
+  }
   std::vector<velto_token> tokens_;
   std::string text_;
   std::vector<size_t> open_stack_;

@@ -482,14 +482,17 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
     return type_done(ty, p, TypeKind::Other);
   }
   if (t->is_punct('<')) return type_qualified(p, ty, allow_plus);
-  if (allow_plus && (t->is_punct('?') || (p.peek_lifetime() && [&] {
-                       Parser fork = p;
-                       (void)fork.parse_lifetime();
-                       return fork.peek_punct("+");
-                     }()))) {
-    // A trait object of old editions that starts with `?Trait` or a lifetime: `'a + Trait`.
+  bool lifetime_plus = false;
+  if (p.peek_lifetime()) {
+    Parser fork = p;
+    (void)fork.parse_lifetime();
+    lifetime_plus = fork.peek_punct("+");
+  }
+  if (t->is_punct('?') || t->is_punct('~') || lifetime_plus) {
+    // A trait object of old editions that starts with `?Trait` (or `~const Trait`) or a lifetime:
+    // `'a + Trait`.
     TYPES_TRY(type_bound(p));
-    auto tail = type_plus_tail(p, true);
+    auto tail = type_plus_tail(p, allow_plus || lifetime_plus);
     if (!tail) return tail.take_error();
     return type_done(ty, p, TypeKind::Other);
   }
