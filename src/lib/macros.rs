@@ -211,9 +211,8 @@ impl Host {
                 }
                 TokenTree::Ident(ident) => {
                     let span = self.span(ident.span());
-                    let text = ident.to_string();
-                    let index = self.tree(tree);
-                    flat.push_text(IDENT, span, index, text);
+                    flat.push_text(IDENT, span, self.trees.len() as u32, ident);
+                    self.tree(tree);
                 }
                 TokenTree::Punct(punct) => {
                     let span = self.span(punct.span());
@@ -226,9 +225,8 @@ impl Host {
                 }
                 TokenTree::Literal(literal) => {
                     let span = self.span(literal.span());
-                    let text = literal.to_string();
-                    let index = self.tree(tree);
-                    flat.push_text(LITERAL, span, index, text);
+                    flat.push_text(LITERAL, span, self.trees.len() as u32, literal);
+                    self.tree(tree);
                 }
             }
         }
