@@ -60,11 +60,11 @@ enum class ParamKind { Lifetime, Type, Const };
 
 struct GenericParam {
   ParamKind kind = ParamKind::Type;
-  Range range;            // the whole parameter, default included, comma excluded
-  Range head;             // lifetime, type: attributes and name; const: attributes through the type
-  Range name;             // the lifetime (`'` and identifier) or the identifier
+  Range range;                  // the whole parameter, default included, comma excluded
+  Range head;                   // lifetime, type: attributes and name; const: attributes through the type
+  Range name;                   // the lifetime (`'` and identifier) or the identifier
   const Token* colon = nullptr; // lifetime, type: the `:` before the bounds
-  Range bounds;           // may be empty even when there is a colon
+  Range bounds;                 // may be empty even when there is a colon
   const Token* eq = nullptr;
   Range default_value;
   const Token* comma = nullptr; // the comma written after the parameter
