@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 echo "== clang-format"
-find src tests/cpp bench -name '*.cpp' -o -name '*.h' 2>/dev/null | xargs clang-format --dry-run --Werror
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 echo "== C++ unit tests"
 cmake -S . -B build/cpp -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_WERROR=ON >/dev/null
