@@ -336,6 +336,9 @@ Status expr_postfix(Parser& p) {
 // such as `..` or `return` may also stand alone.
 Status expr_operand(Parser& p, bool no_struct) {
   for (;;) {
+    // A macro's expression (`$e:expr` as `«-1»`) is the whole operand: its first token is no
+    // prefix operator of ours to take the group with.
+    if (peek_filled_group(p)) break;
     if (p.peek_punct("#")) {
       auto attrs = parse_outer_attributes(p);
       if (!attrs) return attrs.take_error();

@@ -237,7 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"for (a, b) in pairs {}", "ok"}, GrammarCase{"return", "ok"}, GrammarCase{"return 1 + 2", "ok"},
         GrammarCase{"break 'a", "ok"}, GrammarCase{"#[cfg(x)] 1", "ok"}, GrammarCase{"[#[cfg(x)] 1, 2]", "ok"},
         GrammarCase{"«1 + 1» * 2", "ok"}, GrammarCase{"[«e»; 2]", "ok"}, GrammarCase{"- - - !x", "ok"},
-        GrammarCase{"f(|x| x + 1, 2)", "ok"}, GrammarCase{"x.0.await?", "ok"}));
+        GrammarCase{"f(|x| x + 1, 2)", "ok"}, GrammarCase{"x.0.await?", "ok"},
+        // a macro's `$e:expr` that starts with a prefix operator is one operand
+        GrammarCase{"«-1» + «!x» * «*p»", "ok"}, GrammarCase{"- «-1»", "ok"}, GrammarCase{"«#[a] 1».f()", "ok"}));
 
 INSTANTIATE_TEST_SUITE_P(Errors, ExprTable,
                          ::testing::Values(GrammarCase{"", "unexpected end of input, expected expression@cs"},
@@ -254,7 +256,8 @@ INSTANTIATE_TEST_SUITE_P(Errors, ExprTable,
                                            GrammarCase{"|x", "expected `|`@cs"},
                                            GrammarCase{"x as", "unexpected end of input, expected type@cs"},
                                            GrammarCase{"<T>", "expected `::`@cs"},
-                                           GrammarCase{"1 => 2", "unexpected token@1:3"}));
+                                           GrammarCase{"1 => 2", "unexpected token@1:3"},
+                                           GrammarCase{"«-» 1", "unexpected token@1:5"}));
 
 // --- attributes ------------------------------------------------------------------------------------
 
@@ -321,7 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
                       GrammarCase{"#[x = 1 + 2]", "outer x =@1:5 value[1 + 2] segs=1"},
                       GrammarCase{"#[doc = «\"from a macro\"»]", "outer doc =@1:7 value[« \"from a macro\" »] segs=1"},
                       // `$m:meta` arrives in a group without delimiters
-                      GrammarCase{"#[«repr(C)»]", "outer repr list@1:8 segs=1"}));
+                      GrammarCase{"#[«repr(C)»]", "outer repr list@1:8 segs=1"},
+                      // CRLF sources: literals and doc comments hold LF alone, as from the compiler
+                      GrammarCase{"#[doc = \"a\r\nb\"]", "outer doc =@1:7 value[\"a\nb\"] segs=1"},
+                      GrammarCase{"/** a\r\n b */", "outer doc =@1:1 value[\" a\n b \"] segs=1"}));
 
 INSTANTIATE_TEST_SUITE_P(Errors, AttrTable,
                          ::testing::Values(GrammarCase{"#[]", "unexpected end of input, expected identifier@1:3"},
@@ -565,13 +571,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "struct S attrs=0 named [0@« pub ( crate ) » a: « Vec < u8 > » Other]"},
         GrammarCase{"#[«repr(C)»] struct S;", "struct S attrs=1 unit"},
         GrammarCase{"enum E { A = «1 + 2», «» B }", "enum E attrs=0 enum A0=« 1 + 2 » B0"},
+        GrammarCase{"enum E { A = «-1», B = «!0» }", "enum E attrs=0 enum A0=« - 1 » B0=« ! 0 »"},
         // older editions and contextual keywords
         GrammarCase{"struct S { async: u8, dyn: dyn Trait, union: union }",
                     "struct S attrs=0 named [0@async: u8 Path:u8][0@dyn: dyn Trait Other][0@union: union Path:union]"},
         GrammarCase{"struct union;", "struct union attrs=0 unit"},
         GrammarCase{"union union { union: union }", "union union attrs=0 union [0@union: union Path:union]"},
         GrammarCase{"struct S { a: u8 = 1 }", "struct S attrs=0 named [0@a: u8 Path:u8]"},
-        GrammarCase{"struct S { pub unsafe a: u8 }", "struct S attrs=0 named [0@pub a: u8 Path:u8]"}));
+        GrammarCase{"struct S { pub unsafe a: u8 }", "struct S attrs=0 named [0@pub a: u8 Path:u8]"},
+        // a file that starts with a byte order mark
+        GrammarCase{"\xEF\xBB\xBFstruct S;", "struct S attrs=0 unit"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, DeriveTable,

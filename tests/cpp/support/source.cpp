@@ -509,9 +509,21 @@ class Renderer {
   std::string result_;
 };
 
+// What the compiler does to a source file before it lexes it: a leading byte order mark goes,
+// and CRLF line ends become LF (literals spanning lines then hold `\n` alone).
+std::string normalized(std::string text) {
+  if (text.size() >= 3 && text[0] == '\xEF' && text[1] == '\xBB' && text[2] == '\xBF') text.erase(0, 3);
+  if (text.find('\r') == std::string::npos) return text;
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i)
+    if (text[i] != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') out.push_back(text[i]);
+  return out;
+}
+
 } // namespace
 
-Source::Source(std::string text) : text_(std::move(text)) {
+Source::Source(std::string text) : text_(normalized(std::move(text))) {
   spans_.push_back(SrcSpan{}); // the call site
   whole_.push_back(false);
   Lexer lexer(text_, made_, spans_, whole_, buffer_);

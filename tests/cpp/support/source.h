@@ -21,7 +21,8 @@ struct SrcSpan {
 // (a joint `'` then an identifier), literals with suffixes, punctuation with joint or alone
 // spacing, delimited groups, comments dropped, and doc comments turned into `#[doc = "..."]`
 // (`#![doc = "..."]` for inner ones). The invisible group the compiler uses for `$t:ty` and the
-// like is written «...» in the test source. Span 0 is the call site.
+// like is written «...» in the test source. As the compiler does with a file, a leading byte
+// order mark is dropped and CRLF line ends read as LF. Span 0 is the call site.
 class Source {
  public:
   explicit Source(std::string text);

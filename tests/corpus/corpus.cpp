@@ -1,0 +1,426 @@
+// Corpus check: every struct, enum and union of a tree of Rust sources must parse as a derive
+// input, print back as its own tokens, and have field types that parse on their own.
+//
+//   velto_corpus DIR
+//
+// Prints one `file:line:col: message` per failure, the files the test lexer refused, and the
+// summary `N items, M failed`. Items inside a macro invocation's input are checked too, but
+// their refusals are only listed: such input need not be Rust (`bitflags! { struct F: u32 }`).
+// Exits 0 when nothing failed, 1 when something did, 2 on bad usage and 77 (a skip for CTest)
+// when DIR does not exist.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "support/source.h"
+#include "syntax/grammar.h"
+
+namespace velto::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kSkip = 77;
+
+struct Failure {
+  std::string where; // file:line:col
+  std::string message;
+};
+
+struct Tally {
+  size_t items = 0;
+  size_t failed = 0;
+  std::vector<Failure> failures; // an item may have several
+};
+
+struct Totals {
+  size_t files = 0;
+  size_t skipped_macro = 0; // items with `$` in them: templates of a macro_rules! body
+  size_t types = 0;
+  Tally plain;                  // items as the compiler reads them
+  Tally macro_input;            // items inside a macro invocation: its input need not be Rust
+  std::vector<Failure> refused; // files the test lexer refused
+};
+
+// The first token of the tree that ends just before `t`, or nullptr when `t` starts its scope.
+const Token* previous_tree(const Token* t, const Token* first) {
+  if (t == first) return nullptr;
+  const Token* prev = t - 1;
+  if (prev->kind == Kind::Open) return nullptr;
+  if (prev->kind == Kind::Close) return prev->partner;
+  return prev;
+}
+
+// Walks back from the keyword over the visibility (`pub`, `pub(...)`) and the outer attributes
+// (`#[...]`, doc comments included, which the lexer turns into attributes).
+const Token* item_start(const Token* keyword, const Token* first) {
+  const Token* start = keyword;
+  const Token* prev = previous_tree(start, first);
+  if (prev && prev->is_open(Delim::Paren)) {
+    const Token* before = previous_tree(prev, first);
+    if (before && before->is_ident("pub")) start = before;
+  } else if (prev && prev->is_ident("pub")) {
+    start = prev;
+  }
+  for (;;) {
+    const Token* group = previous_tree(start, first);
+    if (!group || !group->is_open(Delim::Bracket)) break;
+    const Token* hash = previous_tree(group, first);
+    if (!hash || !hash->is_punct('#')) break; // `#![...]` belongs to the enclosing item
+    start = hash;
+  }
+  return start;
+}
+
+// Just past the `;` or the body group that closes the item (or the end of its scope when
+// neither comes). Angle brackets are counted so that a brace group of a const argument in the
+// generics does not end the item.
+const Token* item_end(const Token* keyword, bool is_struct) {
+  int angles = 0;
+  const Token* prev = nullptr;
+  for (const Token* t = keyword + 2; t->kind != Kind::Close && t->kind != Kind::End; t = t->tree_end()) {
+    if (t->is_punct('<')) {
+      ++angles;
+    } else if (t->is_punct('>') && !(prev && prev->joint && (prev->is_punct('-') || prev->is_punct('=')))) {
+      if (angles > 0) --angles;
+    } else if (angles == 0 && t->is_open(Delim::Brace)) {
+      return t->tree_end();
+    } else if (angles == 0 && is_struct && t->is_punct(';')) {
+      return t + 1;
+    }
+    prev = t;
+  }
+  for (prev = keyword; prev->kind != Kind::Close && prev->kind != Kind::End;) prev = prev->tree_end();
+  return prev;
+}
+
+bool is_item_keyword(const Token* t) {
+  if (t->kind != Kind::Ident || t[1].kind != Kind::Ident) return false;
+  if (t->text == "struct" || t->text == "enum") return true;
+  // `union` is an identifier unless a name and then `{` or `<` follow.
+  return t->text == "union" && (t[2].is_open(Delim::Brace) || t[2].is_punct('<'));
+}
+
+bool has_dollar(Range r) {
+  for (const Token* t = r.begin; t != r.end; ++t)
+    if (t->is_punct('$')) return true;
+  return false;
+}
+
+// Follows the printed pieces of one item through its input tokens: each piece must be the very
+// run of input trees at the cursor, and only commas, `;`, `=`, `:` and the body's delimiters may
+// stand between pieces.
+class Reassembly {
+ public:
+  Reassembly(const Source& src, const Token* begin, const Token* end) : src_(src), at_(begin), end_(end) {}
+
+  bool ok() const { return problem_.empty(); }
+  const std::string& problem() const { return problem_; }
+  const Token* at() const { return at_; }
+
+  void piece(const char* what, const TokenStream& printed) {
+    if (!ok()) return;
+    for (const velto_token& t : printed.tokens()) {
+      const Token* in = t.kind == VELTO_REUSE ? src_.tree(t.tree) : nullptr;
+      if (!in) return fail(what, "prints a token that is not in the input");
+      if (in != at_) return fail(what, "does not print the item's next token");
+      at_ = in->tree_end();
+    }
+  }
+  template <class Node>
+  void node(const char* what, const Node& n) {
+    TokenStream out;
+    print(out, n);
+    piece(what, out);
+  }
+  void range(const char* what, Range r) {
+    TokenStream out;
+    out.print(r);
+    piece(what, out);
+  }
+  void token(const char* what, const Token* t) {
+    if (!ok()) return;
+    if (!t || t != at_) return fail(what, "is not the item's next token");
+    at_ = t->tree_end();
+  }
+  bool punct(char c) {
+    if (!ok() || at_ == end_ || !at_->is_punct(static_cast<unsigned char>(c))) return false;
+    ++at_;
+    return true;
+  }
+  void enter(const char* what, Delim d) {
+    if (!ok()) return;
+    if (at_ == end_ || !at_->is_open(d)) return fail(what, "does not stand where the body opens");
+    ++at_;
+  }
+  void leave(const char* what) {
+    if (!ok()) return;
+    if (at_->kind != Kind::Close) return fail(what, "leaves input tokens unprinted before the body closes");
+    ++at_;
+  }
+  void finish() {
+    if (ok() && at_ != end_) fail("item", "leaves input tokens unprinted at its end");
+  }
+  void fail(const char* what, const char* why) {
+    if (problem_.empty()) problem_ = std::string("printing: ") + what + " " + why;
+  }
+
+ private:
+  const Source& src_;
+  const Token* at_;
+  const Token* end_;
+  std::string problem_;
+};
+
+void reassemble_attrs(Reassembly& r, const std::vector<Attribute>& attrs) {
+  for (const Attribute& a : attrs) r.node("attribute", a);
+}
+
+void reassemble_where(Reassembly& r, const Generics& g) {
+  TokenStream out;
+  print_where_clause(out, g);
+  if (out.empty() && g.where.where_kw) out.reuse(*g.where.where_kw); // `where` with no predicates
+  r.piece("where clause", out);
+}
+
+void reassemble_fields(Reassembly& r, const std::vector<Field>& fields, Delim d) {
+  r.enter("field list", d);
+  for (const Field& f : fields) {
+    const Token* begin = r.at();
+    if (begin != f.range.begin) r.fail("field", "does not start where its range does");
+    reassemble_attrs(r, f.attrs);
+    r.node("field visibility", f.vis);
+    if (r.ok() && r.at()->is_ident("unsafe")) r.token("unsafe field", r.at());
+    if (f.name) {
+      r.token("field name", f.name);
+      if (!r.punct(':')) r.fail("field", "has no `:` after its name");
+    }
+    r.node("field type", f.ty);
+    if (r.ok() && r.at() != f.range.end && r.punct('=')) { // a default value, kept in the range only
+      while (r.ok() && r.at() != f.range.end) r.token("field default", r.at());
+    }
+    if (r.ok() && r.at() != f.range.end) r.fail("field", "range does not end after its type");
+    r.punct(',');
+  }
+  r.leave("field list");
+}
+
+void reassemble(Reassembly& r, const DeriveInput& in) {
+  reassemble_attrs(r, in.attrs);
+  r.node("visibility", in.vis);
+  r.token("keyword", in.keyword);
+  r.token("name", in.ident);
+  TokenStream params;
+  print_generic_params(params, in.generics);
+  r.piece("generic parameters", params);
+  switch (in.body) {
+    case BodyKind::Named:
+    case BodyKind::Union:
+      reassemble_where(r, in.generics);
+      reassemble_fields(r, in.fields, Delim::Brace);
+      break;
+    case BodyKind::Unnamed:
+      reassemble_fields(r, in.fields, Delim::Paren);
+      reassemble_where(r, in.generics);
+      if (!r.punct(';')) r.fail("tuple struct", "has no `;`");
+      break;
+    case BodyKind::Unit:
+      reassemble_where(r, in.generics);
+      if (!r.punct(';')) r.fail("unit struct", "has no `;`");
+      break;
+    case BodyKind::Enum:
+      reassemble_where(r, in.generics);
+      r.enter("variant list", Delim::Brace);
+      for (const Variant& v : in.variants) {
+        if (r.at() != v.range.begin) r.fail("variant", "does not start where its range does");
+        reassemble_attrs(r, v.attrs);
+        r.token("variant name", v.name);
+        if (v.fields_kind != FieldsKind::Unit) {
+          reassemble_fields(r, v.fields, v.fields_kind == FieldsKind::Named ? Delim::Brace : Delim::Paren);
+        }
+        if (!v.discriminant.empty()) {
+          if (!r.punct('=')) r.fail("variant", "has no `=` before its discriminant");
+          r.range("discriminant", v.discriminant);
+        }
+        if (r.ok() && r.at() != v.range.end) r.fail("variant", "range does not end after its parts");
+        r.punct(',');
+      }
+      r.leave("variant list");
+      break;
+  }
+  r.finish();
+}
+
+class Checker {
+ public:
+  Checker(const Source& src, std::string file, Totals& totals) : src_(src), file_(std::move(file)), totals_(totals) {}
+
+  void run() {
+    const Token* first = src_.buffer().begin();
+    const Token* last = src_.buffer().end();
+    // One forward pass: the start of the scope each token stands in, and whether that scope is
+    // the input of a macro invocation (`name! {...}`, `macro_rules! name {...}`) at any depth.
+    std::vector<const Token*> scope_first;
+    std::vector<bool> macro_input;
+    std::vector<size_t> opens;
+    scope_first.reserve(src_.buffer().size());
+    macro_input.reserve(src_.buffer().size());
+    for (const Token* t = first; t != last; ++t) {
+      if (t->kind == Kind::Close && !opens.empty()) opens.pop_back();
+      size_t i = static_cast<size_t>(t - first);
+      scope_first.push_back(opens.empty() ? first : first + opens.back() + 1);
+      macro_input.push_back(!opens.empty() && macro_input[opens.back()]);
+      if (t->kind == Kind::Open) {
+        if (!macro_input[i]) macro_input[i] = is_macro_body(t, first);
+        opens.push_back(i);
+      }
+    }
+    for (const Token* t = first; t != last; ++t) {
+      if (!is_item_keyword(t)) continue;
+      size_t i = static_cast<size_t>(t - first);
+      Range item{item_start(t, scope_first[i]), item_end(t, t->text == "struct")};
+      if (has_dollar(item)) {
+        ++totals_.skipped_macro;
+        continue;
+      }
+      bool in_macro = macro_input[i];
+      Tally& tally = in_macro ? totals_.macro_input : totals_.plain;
+      sink_ = &tally.failures;
+      ++tally.items;
+      size_t before = sink_->size();
+      check_item(t, item);
+      if (sink_->size() != before) ++tally.failed;
+    }
+  }
+
+ private:
+  // The group at `open` is what a macro invocation hands its macro: `path! (...)` or
+  // `macro_rules! name {...}`.
+  static bool is_macro_body(const Token* open, const Token* first) {
+    if (open - first >= 2 && open[-1].is_punct('!') && open[-2].kind == Kind::Ident) return true;
+    return open - first >= 3 && open[-1].kind == Kind::Ident && open[-2].is_punct('!') && open[-3].kind == Kind::Ident;
+  }
+
+  std::string where(SpanId span, const Token* fallback) const {
+    if (span == kCallSite) span = fallback->span;
+    const SrcSpan& s = src_.spans()[span];
+    return file_ + ":" + std::to_string(s.line) + ":" + std::to_string(s.col);
+  }
+
+  void fail(SpanId span, const Token* fallback, std::string message) {
+    sink_->push_back(Failure{where(span, fallback), std::move(message)});
+  }
+
+  void fail_error(const Error& e, const Token* keyword, const char* context) {
+    const ErrorEntry& entry = e.entries().front();
+    std::string msg = context + entry.message;
+    if (entry.start == kCallSite) msg += " (at the end of the item)";
+    fail(entry.start, keyword, std::move(msg));
+  }
+
+  void check_item(const Token* keyword, Range item) {
+    auto in = parse_complete(item, item.end, kCallSite, parse_derive_input);
+    if (!in) return fail_error(in.error(), keyword, "");
+    Reassembly r(src_, item.begin, item.end);
+    reassemble(r, *in);
+    if (!r.ok()) return fail(r.at() == item.end ? kCallSite : r.at()->span, keyword, r.problem());
+    for (const Field& f : in->fields) check_type(f, keyword);
+    for (const Variant& v : in->variants)
+      for (const Field& f : v.fields) check_type(f, keyword);
+  }
+
+  // The field's type parsed again on its own, as the derives do with the type they copy out.
+  void check_type(const Field& f, const Token* keyword) {
+    ++totals_.types;
+    auto ty = parse_complete(f.ty.range, f.ty.range.end, kCallSite, parse_type);
+    if (!ty) return fail_error(ty.error(), keyword, "field type on its own: ");
+    if (ty->range.begin != f.ty.range.begin || ty->range.end != f.ty.range.end)
+      fail(f.ty.range.begin->span, keyword, "field type on its own: covers other tokens than in its field");
+  }
+
+  const Source& src_;
+  std::string file_;
+  Totals& totals_;
+  std::vector<Failure>* sink_ = nullptr;
+};
+
+bool read_file(const fs::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
+int run(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: velto_corpus DIR\n");
+    return 2;
+  }
+  fs::path root = argv[1];
+  std::error_code ec;
+  if (!fs::is_directory(root, ec)) {
+    std::printf("%s: no such directory, corpus check skipped\n", argv[1]);
+    return kSkip;
+  }
+  std::vector<fs::path> files;
+  for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->path().extension() == ".rs" && it->is_regular_file(ec)) files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end());
+
+  Totals totals;
+  for (const fs::path& path : files) {
+    std::string text;
+    if (!read_file(path, text)) {
+      totals.refused.push_back(Failure{path.string(), "cannot be read"});
+      continue;
+    }
+    ++totals.files;
+    Source src(std::move(text));
+    if (!src.ok()) {
+      totals.refused.push_back(Failure{path.string() + ":" + src.error().substr(0, src.error().find(": ")),
+                                       src.error().substr(src.error().find(": ") + 2)});
+      continue;
+    }
+    Checker(src, path.string(), totals).run();
+  }
+
+  for (const Failure& f : totals.plain.failures) std::printf("%s: %s\n", f.where.c_str(), f.message.c_str());
+  if (!totals.macro_input.failures.empty()) {
+    // Listed for review but not counted: `bitflags! { struct F: u32 {...} }` is no Rust item.
+    std::printf("refused items inside macro invocations, not counted (%zu of %zu):\n", totals.macro_input.failed,
+                totals.macro_input.items);
+    for (const Failure& f : totals.macro_input.failures) std::printf("  %s: %s\n", f.where.c_str(), f.message.c_str());
+  }
+  if (!totals.refused.empty()) {
+    std::printf("files the test lexer refused (%zu):\n", totals.refused.size());
+    for (const Failure& f : totals.refused) std::printf("  %s: %s\n", f.where.c_str(), f.message.c_str());
+  }
+  std::printf(
+      "%zu files (%zu refused by the lexer), %zu field types, %zu items in macro_rules! bodies skipped, "
+      "%zu items in macro invocations (%zu refused)\n",
+      totals.files, totals.refused.size(), totals.types, totals.skipped_macro, totals.macro_input.items,
+      totals.macro_input.failed);
+  std::printf("%zu items, %zu failed\n", totals.plain.items, totals.plain.failed);
+  return totals.plain.failed == 0 ? 0 : 1;
+}
+
+} // namespace
+} // namespace velto::test
+
+int main(int argc, char** argv) {
+  try {
+    return velto::test::run(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "velto_corpus: %s\n", e.what());
+    return 2;
+  }
+}
