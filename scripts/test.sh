@@ -18,3 +18,6 @@ cargo clippy --workspace --all-targets -- -D warnings
 
 echo "== Rust tests"
 cargo test --workspace
+
+echo "== benchmark tooling tests"
+cargo test --manifest-path bench/gen/Cargo.toml

@@ -1,0 +1,330 @@
+//! The results table, from the raw samples that `bench/run` leaves in its work directory:
+//!
+//! - `samples.tsv`: `LABEL wall user sys maxrss_kib status` per measured command, with the labels
+//!   `cold/MACRO/JOBS` and `use/N/VARIANT`;
+//! - `passes.tsv`: `N/VARIANT seconds` of the compiler's `macro_expand_crate` pass, per round;
+//! - `core.csv`: Google Benchmark's CSV output;
+//! - `callgrind.tsv`: `NAME tokens instructions_per_expansion`;
+//! - `meta.tsv`: `KEY value` lines describing the run; `fail` lines name what did not build.
+
+use std::collections::BTreeMap;
+use std::fmt::Write as _;
+use std::path::Path;
+use std::process::ExitCode;
+
+fn median(values: &[f64]) -> Option<f64> {
+    if values.is_empty() {
+        return None;
+    }
+    let mut v = values.to_vec();
+    v.sort_by(f64::total_cmp);
+    let m = v.len() / 2;
+    Some(if v.len() % 2 == 1 { v[m] } else { (v[m - 1] + v[m]) / 2.0 })
+}
+
+struct Sample {
+    wall: f64,
+    cpu: f64,
+    rss_kib: f64,
+}
+
+/// Samples by label, then by round.
+type Runs<T> = BTreeMap<String, BTreeMap<u32, T>>;
+
+fn read(path: &Path) -> String {
+    std::fs::read_to_string(path).unwrap_or_default()
+}
+
+/// Splits `LABEL/ROUND`.
+fn label_round(text: &str) -> Option<(String, u32)> {
+    let (label, round) = text.rsplit_once('/')?;
+    Some((label.to_string(), round.parse().ok()?))
+}
+
+fn load_samples(work: &Path) -> Runs<Sample> {
+    let mut runs: Runs<Sample> = BTreeMap::new();
+    for line in read(&work.join("samples.tsv")).lines() {
+        let f: Vec<&str> = line.split('\t').collect();
+        // Only measured rounds of commands that succeeded: `warm/...` builds are not among them.
+        if f.len() != 6 || f[5] != "0" || !(f[0].starts_with("cold/") || f[0].starts_with("use/")) {
+            continue;
+        }
+        let Some((label, round)) = label_round(f[0]) else { continue };
+        let num = |i: usize| f[i].parse::<f64>().unwrap_or(f64::NAN);
+        let sample = Sample { wall: num(1), cpu: num(2) + num(3), rss_kib: num(4) };
+        runs.entry(label).or_default().insert(round, sample);
+    }
+    runs
+}
+
+fn load_passes(work: &Path) -> Runs<f64> {
+    let mut runs: Runs<f64> = BTreeMap::new();
+    for line in read(&work.join("passes.tsv")).lines() {
+        let Some((key, value)) = line.split_once('\t') else { continue };
+        let (Some((label, round)), Ok(value)) = (label_round(key), value.trim().parse()) else { continue };
+        runs.entry(label).or_default().insert(round, value);
+    }
+    runs
+}
+
+fn median_of<T>(runs: &Runs<T>, label: &str, f: impl Fn(&T) -> f64) -> Option<f64> {
+    median(&runs.get(label)?.values().map(f).collect::<Vec<_>>())
+}
+
+/// Median over the rounds that measured both labels of the difference `a - b`: pairing by round
+/// cancels the machine's drift between rounds.
+fn paired<T>(runs: &Runs<T>, a: &str, b: &str, f: impl Fn(&T) -> f64) -> Option<f64> {
+    let (a, b) = (runs.get(a)?, runs.get(b)?);
+    median(&a.iter().filter_map(|(r, x)| Some(f(x) - f(b.get(r)?))).collect::<Vec<_>>())
+}
+
+/// Benchmark name (without the `_median` suffix) to (items per second, nanoseconds per iteration).
+fn load_core(work: &Path) -> BTreeMap<String, (f64, f64)> {
+    let text = read(&work.join("core.csv"));
+    let mut lines = text.lines().skip_while(|l| !l.starts_with("name,"));
+    let Some(header) = lines.next() else { return BTreeMap::new() };
+    let cols: Vec<&str> = header.split(',').collect();
+    let col = |name: &str| cols.iter().position(|c| *c == name);
+    let (Some(name_at), Some(items_at), Some(time_at), Some(unit_at)) =
+        (col("name"), col("items_per_second"), col("real_time"), col("time_unit"))
+    else {
+        return BTreeMap::new();
+    };
+    let mut out = BTreeMap::new();
+    for line in lines {
+        let f: Vec<&str> = line.split(',').collect();
+        let Some(name) = f.get(name_at).map(|n| n.trim_matches('"')) else { continue };
+        let Some(name) = name.strip_suffix("_median") else { continue };
+        let scale = match f.get(unit_at).copied() {
+            Some("us") => 1e3,
+            Some("ms") => 1e6,
+            Some("s") => 1e9,
+            _ => 1.0,
+        };
+        if let (Some(Ok(items)), Some(Ok(time))) =
+            (f.get(items_at).map(|v| v.parse::<f64>()), f.get(time_at).map(|v| v.parse::<f64>()))
+        {
+            out.insert(name.to_string(), (items, time * scale));
+        }
+    }
+    out
+}
+
+fn fmt_opt(v: Option<f64>, digits: usize) -> String {
+    v.filter(|v| v.is_finite()).map_or("—".into(), |v| format!("{v:.digits$}"))
+}
+
+fn ratio_row(out: &mut String, what: &str, value: Option<f64>, limit: f64, at_most: bool) {
+    let verdict = match value {
+        Some(v) if v.is_finite() => {
+            if (at_most && v <= limit) || (!at_most && v >= limit) {
+                "met"
+            } else {
+                "**missed**"
+            }
+        }
+        _ => "not measured",
+    };
+    let _ = writeln!(out, "| {what} | {} | {verdict} |", fmt_opt(value, 2));
+}
+
+pub fn run(work: &Path) -> std::io::Result<ExitCode> {
+    let samples = load_samples(work);
+    let passes = load_passes(work);
+    let core = load_core(work);
+    let meta_text = read(&work.join("meta.tsv"));
+    let mut meta: BTreeMap<&str, &str> = BTreeMap::new();
+    let mut failures = Vec::new();
+    for line in meta_text.lines() {
+        if let Some((k, v)) = line.split_once('\t') {
+            if k == "fail" {
+                failures.push(v);
+            } else {
+                meta.insert(k, v);
+            }
+        }
+    }
+    let get = |k: &str| meta.get(k).copied().unwrap_or("?");
+    let ns: Vec<usize> = get("ns").split_whitespace().filter_map(|n| n.parse().ok()).collect();
+
+    let mut out = String::new();
+    let _ = writeln!(out, "# Benchmark results\n");
+    let _ = writeln!(
+        out,
+        "Run of `bench/run{}` on {}, commit {}: {} cores, {} rounds, {}{}. Each figure is the median \
+         over the rounds; every round runs each variant once, in shuffled order. Wall times on a \
+         shared machine are noisier than CPU times.\n",
+        if get("quick") == "1" { " --quick" } else { "" },
+        get("date"),
+        get("commit"),
+        get("cores"),
+        get("rounds"),
+        get("rustc"),
+        meta.get("nightly").map_or(String::new(), |n| format!(", {n} for the expansion pass")),
+    );
+
+    let _ = writeln!(out, "## Cold build of the macro crates\n");
+    let _ = writeln!(
+        out,
+        "`cargo build` (dev profile) of the macro crates alone, from an empty target directory.\n"
+    );
+    let _ = writeln!(out, "| Crates | Jobs | Wall (s) | CPU (s) |\n| --- | ---: | ---: | ---: |");
+    let cold_name = |m: &str| match m {
+        "velto" => "`velto_impl` + `velto` (C++ core included)".to_string(),
+        _ => format!("`velto_peer` + syn {} ({}), quote, proc-macro2", get("syn"), get("syn_features")),
+    };
+    for jobs in ["2", "all"] {
+        for m in ["velto", "peer"] {
+            let label = format!("cold/{m}/{jobs}");
+            let shown_jobs = if jobs == "all" { get("cores") } else { jobs };
+            let _ = writeln!(
+                out,
+                "| {} | {shown_jobs} | {} | {} |",
+                cold_name(m),
+                fmt_opt(median_of(&samples, &label, |s| s.wall), 2),
+                fmt_opt(median_of(&samples, &label, |s| s.cpu), 2)
+            );
+        }
+    }
+
+    let _ = writeln!(out, "\n## Cost per use\n");
+    let _ = writeln!(
+        out,
+        "`cargo check` of a generated crate of N structs (six shapes: generics, lifetimes, where \
+         clauses, trivial fields, `str`, slice and array fields), each deriving `Velto` and \
+         `VeltoCustom` and with one `#[velto_custom]` cast function: 3N macro uses. *baseline* is the \
+         same crate with the macros' output written out by hand; *none* has neither macros nor \
+         output. Per use: (variant − baseline) / 3N, the median over rounds of the difference within \
+         each round; for *none* it is minus what checking the output costs.{}\n",
+        if passes.is_empty() {
+            ""
+        } else {
+            " The expansion column is the compiler's own `macro_expand_crate` time (`-Z time-passes`, \
+             nightly) on the same basis."
+        }
+    );
+    let _ = writeln!(
+        out,
+        "| N | Variant | Check wall (s) | Check CPU (s) | Per use, wall (µs) | Per use, CPU (µs) | Expansion per use (µs) | Peak RSS (MiB) |\n\
+         | ---: | --- | ---: | ---: | ---: | ---: | ---: | ---: |"
+    );
+    // Microseconds per use: (wall, CPU, expansion pass).
+    let per_use = |n: usize, v: &str| -> (Option<f64>, Option<f64>, Option<f64>) {
+        let scale = 1e6 / (3.0 * n as f64);
+        let (label, base) = (format!("use/{n}/{v}"), format!("use/{n}/baseline"));
+        let wall = paired(&samples, &label, &base, |s| s.wall).map(|d| d * scale);
+        let cpu = paired(&samples, &label, &base, |s| s.cpu).map(|d| d * scale);
+        let pass = paired(&passes, &format!("{n}/{v}"), &format!("{n}/baseline"), |&t| t).map(|d| d * scale);
+        (wall, cpu, pass)
+    };
+    for &n in &ns {
+        for v in crate::VARIANTS {
+            let label = format!("use/{n}/{v}");
+            let (wall, cpu, pass) = per_use(n, v);
+            let _ = writeln!(
+                out,
+                "| {n} | {v} | {} | {} | {} | {} | {} | {} |",
+                fmt_opt(median_of(&samples, &label, |s| s.wall), 3),
+                fmt_opt(median_of(&samples, &label, |s| s.cpu), 3),
+                fmt_opt(wall, 1),
+                fmt_opt(cpu, 1),
+                fmt_opt(pass, 1),
+                fmt_opt(median_of(&samples, &label, |s| s.rss_kib / 1024.0), 0),
+            );
+        }
+    }
+
+    let _ = writeln!(out, "\n## Core alone\n");
+    let _ = writeln!(
+        out,
+        "Google Benchmark of the C++ entry functions on token streams made in C++ (no compiler), the \
+         core built at `{}` as the build script builds it; a token is one entry of the stream the \
+         bridge hands over (an identifier, a punctuation character, a literal, or one delimiter). \
+         Instructions per expansion: `valgrind --tool=callgrind`, entry call and freeing of its \
+         output.\n",
+        get("core_opt")
+    );
+    let _ = writeln!(
+        out,
+        "| Input | Tokens | Million tokens/s | ns per expansion | Instructions per expansion |\n| --- | ---: | ---: | ---: | ---: |"
+    );
+    let mut counts: BTreeMap<String, (String, String)> = BTreeMap::new();
+    for line in read(&work.join("callgrind.tsv")).lines() {
+        let f: Vec<&str> = line.split('\t').collect();
+        if f.len() == 3 {
+            counts.insert(f[0].into(), (f[1].into(), f[2].into()));
+        }
+    }
+    let mut names: Vec<String> = core.keys().chain(counts.keys()).cloned().collect();
+    names.sort();
+    names.dedup();
+    for name in &names {
+        let c = core.get(name);
+        let (tokens, ir) = counts.get(name).cloned().unwrap_or(("—".into(), "—".into()));
+        let _ = writeln!(
+            out,
+            "| `{name}` | {tokens} | {} | {} | {ir} |",
+            fmt_opt(c.map(|c| c.0 / 1e6), 1),
+            fmt_opt(c.map(|c| c.1), 0)
+        );
+    }
+
+    let _ = writeln!(out, "\n## Targets\n");
+    let _ = writeln!(out, "Ratios from this run.\n");
+    let _ = writeln!(out, "| Target | Measured | Verdict |\n| --- | ---: | --- |");
+    let cold = |m: &str| median_of(&samples, &format!("cold/{m}/2"), |s| s.wall);
+    ratio_row(
+        &mut out,
+        "cold build, 2 jobs, wall: velto / peer ≤ 0.5",
+        cold("velto").zip(cold("peer")).map(|(a, b)| a / b),
+        0.5,
+        true,
+    );
+    for &n in &ns {
+        let (_, velto, velto_pass) = per_use(n, "velto");
+        let (_, floor, floor_pass) = per_use(n, "floor");
+        let (_, peer, peer_pass) = per_use(n, "peer");
+        let ratio = |a: Option<f64>, b: Option<f64>| a.zip(b).map(|(a, b)| a / b);
+        ratio_row(&mut out, &format!("per-use cost, N = {n}, CPU: velto / floor ≤ 1.15"), ratio(velto, floor), 1.15, true);
+        ratio_row(&mut out, &format!("per-use cost, N = {n}, CPU: velto / peer ≤ 0.5"), ratio(velto, peer), 0.5, true);
+        if !passes.is_empty() {
+            let what = format!("expansion pass per use, N = {n}: velto / floor ≤ 1.15");
+            ratio_row(&mut out, &what, ratio(velto_pass, floor_pass), 1.15, true);
+            let what = format!("expansion pass per use, N = {n}: velto / peer ≤ 0.5");
+            ratio_row(&mut out, &what, ratio(velto_pass, peer_pass), 0.5, true);
+        }
+    }
+    ratio_row(
+        &mut out,
+        "core alone, typical input: million tokens/s ≥ 20",
+        core.get("derive_velto/typical").map(|c| c.0 / 1e6),
+        20.0,
+        false,
+    );
+    if let Some(&n) = ns.last() {
+        let rss = |v: &str| median_of(&samples, &format!("use/{n}/{v}"), |s| s.rss_kib / 1024.0);
+        let _ = writeln!(out, "\n## Memory\n");
+        let _ = writeln!(
+            out,
+            "Peak resident memory of the compiler checking the N = {n} crate: velto {} MiB, floor {} MiB \
+             (ratio {}).",
+            fmt_opt(rss("velto"), 0),
+            fmt_opt(rss("floor"), 0),
+            fmt_opt(rss("velto").zip(rss("floor")).map(|(a, b)| a / b), 3)
+        );
+    }
+    if let Some(same) = meta.get("expanded") {
+        let _ = writeln!(out, "\nExpanded output of velto, the peer and the floor against the baseline: {same}.");
+    }
+    if samples.values().any(|rounds| rounds.len().to_string() != get("rounds")) {
+        let _ = writeln!(out, "\nSome figures rest on fewer rounds than asked: a command failed in the others.");
+    }
+    if !failures.is_empty() {
+        let _ = writeln!(out, "\n## Failures\n");
+        for f in failures {
+            let _ = writeln!(out, "- {f}");
+        }
+    }
+    print!("{out}");
+    Ok(ExitCode::SUCCESS)
+}

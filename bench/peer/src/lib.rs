@@ -1,0 +1,295 @@
+//! The three velto macros written the usual way, on syn, quote and proc-macro2, as the benchmark's
+//! peer. For valid input they emit the same tokens as velto; the checks follow velto's rules closely
+//! enough that the peer does the same kind of work, though its error wording may differ.
+
+use proc_macro::TokenStream;
+use proc_macro2::{Delimiter, Group, Span, TokenStream as TokenStream2};
+use quote::{quote, quote_spanned, ToTokens};
+use syn::parse::{Parse, ParseStream};
+use syn::punctuated::Punctuated;
+use syn::{
+    parse_macro_input, Attribute, Data, DeriveInput, Error, Field, FnArg, Meta, NestedMeta, Pat, Result, ReturnType,
+    Signature, Token, Type, Visibility,
+};
+
+#[proc_macro_derive(Velto, attributes(trivial))]
+pub fn derive_velto(input: TokenStream) -> TokenStream {
+    let input = parse_macro_input!(input as DeriveInput);
+    expand_velto(&input).unwrap_or_else(|e| e.to_compile_error()).into()
+}
+
+#[proc_macro_derive(VeltoCustom, attributes(trivial))]
+pub fn derive_velto_custom(input: TokenStream) -> TokenStream {
+    let input = parse_macro_input!(input as DeriveInput);
+    expand_velto_custom(&input).unwrap_or_else(|e| e.to_compile_error()).into()
+}
+
+#[proc_macro_attribute]
+pub fn velto_custom(args: TokenStream, item: TokenStream) -> TokenStream {
+    let item = TokenStream2::from(item);
+    match expand_function(args.into(), item.clone()) {
+        Ok(tokens) => tokens.into(),
+        Err(e) => {
+            let mut tokens = e.to_compile_error();
+            tokens.extend(item);
+            tokens.into()
+        }
+    }
+}
+
+fn add(errors: &mut Option<Error>, e: Error) {
+    match errors {
+        Some(all) => all.combine(e),
+        None => *errors = Some(e),
+    }
+}
+
+fn check_repr(input: &DeriveInput) -> Result<()> {
+    let mut accepted = false;
+    let mut errors = None;
+    for attr in input.attrs.iter().filter(|a| a.path.is_ident("repr")) {
+        match attr.parse_meta() {
+            Ok(Meta::List(list)) => {
+                for item in &list.nested {
+                    match item {
+                        NestedMeta::Meta(Meta::Path(p)) if p.is_ident("transparent") || p.is_ident("C") => {
+                            accepted = true
+                        }
+                        NestedMeta::Meta(Meta::Path(p)) if p.is_ident("packed") => {}
+                        NestedMeta::Meta(m) if m.path().is_ident("align") => add(
+                            &mut errors,
+                            Error::new_spanned(item, "aligned repr on struct that implements Velto is not supported"),
+                        ),
+                        _ => add(&mut errors, Error::new_spanned(item, "unrecognized repr on struct that implements Velto")),
+                    }
+                }
+            }
+            Ok(Meta::Path(p)) => {
+                add(&mut errors, Error::new_spanned(p, "expected attribute arguments in parentheses: #[repr(...)]"))
+            }
+            Ok(Meta::NameValue(nv)) => add(&mut errors, Error::new_spanned(nv.eq_token, "expected parentheses: #[repr(...)]")),
+            Err(e) => add(&mut errors, e),
+        }
+    }
+    if !accepted {
+        let mut first = Error::new(Span::call_site(), "Velto trait requires #[repr(transparent)]");
+        if let Some(rest) = errors {
+            first.combine(rest);
+        }
+        errors = Some(first);
+    }
+    errors.map_or(Ok(()), Err)
+}
+
+fn fields(input: &DeriveInput) -> Result<&Punctuated<Field, Token![,]>> {
+    match &input.data {
+        Data::Struct(s) => match &s.fields {
+            syn::Fields::Named(f) => Ok(&f.named),
+            syn::Fields::Unnamed(f) => Ok(&f.unnamed),
+            syn::Fields::Unit => Err(Error::new(Span::call_site(), "Velto does not support unit structs")),
+        },
+        Data::Enum(_) => Err(Error::new(Span::call_site(), "Velto does not support enums")),
+        Data::Union(_) => Err(Error::new(Span::call_site(), "Velto does not support unions")),
+    }
+}
+
+fn explicit_trivial(field: &Field) -> Result<bool> {
+    match field.attrs.iter().find(|a| a.path.is_ident("trivial")) {
+        None => Ok(false),
+        Some(a) if a.tokens.is_empty() => Ok(true),
+        Some(a) => Err(Error::new_spanned(&a.tokens, "unexpected token in attribute")),
+    }
+}
+
+fn implicit_trivial(ty: &Type) -> bool {
+    match ty {
+        Type::Path(p) => p.path.segments.last().is_some_and(|s| s.ident == "PhantomData" || s.ident == "PhantomPinned"),
+        Type::Tuple(t) => t.elems.is_empty(),
+        _ => false,
+    }
+}
+
+/// The single non-trivial field's type and the trivial fields' types, in declaration order.
+fn classify(list: &Punctuated<Field, Token![,]>) -> Result<(&Type, Vec<&Type>)> {
+    let mut explicit = false;
+    for field in list {
+        if explicit_trivial(field)? {
+            explicit = true;
+            break;
+        }
+    }
+    let mut only = None;
+    let mut trivial = Vec::new();
+    let mut several = false;
+    for field in list {
+        let is_trivial = if explicit { explicit_trivial(field)? } else { implicit_trivial(&field.ty) };
+        if is_trivial {
+            trivial.push(&field.ty);
+        } else if only.is_some() {
+            several = true;
+            break;
+        } else {
+            only = Some(&field.ty);
+        }
+    }
+    match only {
+        Some(ty) if !several => Ok((ty, trivial)),
+        _ => Err(Error::new(Span::call_site(), "Velto requires a struct with a single field")),
+    }
+}
+
+fn trivial_block(trivial: &[&Type]) -> TokenStream2 {
+    if trivial.is_empty() {
+        return TokenStream2::new();
+    }
+    quote! {
+        if false {
+            #( ::velto::__private::assert_trivial::<#trivial>(); )*
+        }
+    }
+}
+
+fn expand_velto(input: &DeriveInput) -> Result<TokenStream2> {
+    check_repr(input)?;
+    let name = &input.ident;
+    let name_string = name.to_string();
+    let (impl_generics, type_generics, where_clause) = input.generics.split_for_impl();
+    let (field_ty, trivial) = classify(fields(input)?)?;
+    let asserts = trivial_block(&trivial);
+    let layout = quote! {
+        #[cfg(debug_assertions)]
+        {
+            #[allow(unused_imports)]
+            use ::velto::__private::LayoutUnsized;
+            ::velto::__private::assert_layout::<Self, Self::From>(
+                #name_string,
+                ::velto::__private::Layout::<Self>::SIZE,
+                ::velto::__private::Layout::<Self::From>::SIZE,
+                ::velto::__private::Layout::<Self>::ALIGN,
+                ::velto::__private::Layout::<Self::From>::ALIGN,
+            );
+        }
+    };
+    Ok(quote! {
+        impl #impl_generics ::velto::Velto for #name #type_generics #where_clause {
+            type From = #field_ty;
+
+            #[inline]
+            fn velto(_from: &Self::From) -> &Self {
+                #asserts
+                #layout
+                unsafe {
+                    &*(_from as *const Self::From as *const Self)
+                }
+            }
+
+            #[inline]
+            fn velto_mut(_from: &mut Self::From) -> &mut Self {
+                #layout
+                unsafe {
+                    &mut *(_from as *mut Self::From as *mut Self)
+                }
+            }
+        }
+    })
+}
+
+fn expand_velto_custom(input: &DeriveInput) -> Result<TokenStream2> {
+    check_repr(input)?;
+    let name = &input.ident;
+    let vis = &input.vis;
+    let (impl_generics, type_generics, where_clause) = input.generics.split_for_impl();
+    let (field_ty, trivial) = classify(fields(input)?)?;
+    let static_assert = if trivial.is_empty() {
+        TokenStream2::new()
+    } else {
+        let block = trivial_block(&trivial);
+        quote! { fn __static_assert() { #block } }
+    };
+    Ok(quote! {
+        const _: () = {
+            #[non_exhaustive]
+            #vis struct VeltoCurrentCrate {}
+
+            unsafe impl #impl_generics ::velto::__private::VeltoCustom<#field_ty> for #name #type_generics #where_clause {
+                type CurrentCrate = VeltoCurrentCrate;
+                #static_assert
+            }
+        };
+    })
+}
+
+/// A cast-function declaration: a signature ended by `;` instead of a body.
+struct Declaration {
+    attrs: Vec<Attribute>,
+    vis: Visibility,
+    sig: Signature,
+    semi: Token![;],
+}
+
+impl Parse for Declaration {
+    fn parse(input: ParseStream) -> Result<Self> {
+        Ok(Declaration {
+            attrs: input.call(Attribute::parse_outer)?,
+            vis: input.parse()?,
+            sig: input.parse()?,
+            semi: input.parse()?,
+        })
+    }
+}
+
+fn expand_function(args: TokenStream2, item: TokenStream2) -> Result<TokenStream2> {
+    if let Some(surplus) = args.into_iter().next() {
+        return Err(Error::new_spanned(surplus, "unexpected token"));
+    }
+    let Declaration { attrs, vis, sig, semi } = syn::parse2(item)?;
+    let Signature { constness, asyncness, unsafety, abi, fn_token, ident, generics, paren_token, inputs, variadic, output } =
+        &sig;
+    if let Some(v) = variadic {
+        return Err(Error::new_spanned(v, "expected a single argument"));
+    }
+    let mut args = inputs.iter();
+    let (arg_name, colon, from_ty) = match (args.next(), args.next()) {
+        (Some(FnArg::Typed(arg)), None) => match &*arg.pat {
+            Pat::Ident(p) if p.by_ref.is_none() && p.mutability.is_none() && p.subpat.is_none() => {
+                (&p.ident, &arg.colon_token, &*arg.ty)
+            }
+            other => return Err(Error::new_spanned(other, "expected an argument name")),
+        },
+        _ => return Err(Error::new(Span::call_site(), "expected a single argument")),
+    };
+    let (arrow, to_ty) = match output {
+        ReturnType::Type(arrow, ty) => (arrow, &**ty),
+        ReturnType::Default => return Err(Error::new(Span::call_site(), "expected a return type")),
+    };
+
+    let mut params = Group::new(Delimiter::Parenthesis, quote!(#arg_name #colon #from_ty));
+    params.set_span(paren_token.span);
+    let inline = if attrs.iter().any(|a| a.path.is_ident("inline")) { None } else { Some(quote!(#[inline])) };
+    let allow_unused_unsafe = unsafety.map(|_| quote!(#[allow(unused_unsafe)]));
+    let unsafe_kw = quote!(unsafe);
+    let where_clause = &generics.where_clause;
+    let s = semi.spans[0];
+    let body = quote_spanned! {s=>
+        {
+            let _ = || {
+                ::velto::__private::velto_custom::<#from_ty, #to_ty>(#arg_name);
+            };
+            let _ = ::velto::__private::CurrentCrate::<#from_ty, #to_ty> {};
+            #allow_unused_unsafe
+            #[allow(clippy::transmute_ptr_to_ptr)]
+            #unsafe_kw {
+                ::velto::__private::transmute::<#from_ty, #to_ty>(#arg_name)
+            }
+        }
+    };
+    let mut out = TokenStream2::new();
+    for attr in &attrs {
+        attr.to_tokens(&mut out);
+    }
+    out.extend(quote! {
+        #inline
+        #vis #constness #asyncness #unsafety #abi #fn_token #ident #generics #params #arrow #to_ty #where_clause #body
+    });
+    Ok(out)
+}
