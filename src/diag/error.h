@@ -69,6 +69,13 @@ class [[nodiscard]] Result {
 using Status = Result<Unit>;
 inline Status success() { return Unit{}; }
 
+// Ends the enclosing function with the error of a failed step.
+#define VELTO_TRY(expr)                              \
+  do {                                               \
+    auto velto_try_ = (expr);                        \
+    if (!velto_try_) return velto_try_.take_error(); \
+  } while (0)
+
 // Adds `error` to an optional collection: it becomes the collection or is appended to it.
 void collect(std::optional<Error>& into, Error&& error);
 

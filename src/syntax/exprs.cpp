@@ -11,12 +11,6 @@
 
 #include "syntax/grammar.h"
 
-#define EXPRS_TRY(expr)                              \
-  do {                                               \
-    auto exprs_try_ = (expr);                        \
-    if (!exprs_try_) return exprs_try_.take_error(); \
-  } while (0)
-
 namespace velto {
 namespace {
 
@@ -68,9 +62,9 @@ bool expr_can_begin(const Parser& p, bool no_struct) {
 // `(a, b)`, `[a, b]` and call arguments: comma-separated expressions, a trailing comma allowed.
 Status expr_list(Parser& c) {
   while (!expr_exhausted(c)) {
-    EXPRS_TRY(expr_chain(c, false));
+    VELTO_TRY(expr_chain(c, false));
     if (!c.peek_punct(",")) break;
-    EXPRS_TRY(c.parse_punct(","));
+    VELTO_TRY(c.parse_punct(","));
   }
   return success();
 }
@@ -78,7 +72,7 @@ Status expr_list(Parser& c) {
 Status expr_parens(Parser& p) {
   auto group = p.parse_group(Delim::Paren);
   if (!group) return group.take_error();
-  EXPRS_TRY(expr_list(group->content));
+  VELTO_TRY(expr_list(group->content));
   p.finish(group->content);
   return success();
 }
@@ -89,13 +83,13 @@ Status expr_array(Parser& p) {
   if (!group) return group.take_error();
   Parser& c = group->content;
   if (!expr_exhausted(c)) {
-    EXPRS_TRY(expr_chain(c, false));
+    VELTO_TRY(expr_chain(c, false));
     if (c.peek_punct(";")) {
-      EXPRS_TRY(c.parse_punct(";"));
-      EXPRS_TRY(expr_chain(c, false));
+      VELTO_TRY(c.parse_punct(";"));
+      VELTO_TRY(expr_chain(c, false));
     } else if (c.peek_punct(",")) {
-      EXPRS_TRY(c.parse_punct(","));
-      EXPRS_TRY(expr_list(c));
+      VELTO_TRY(c.parse_punct(","));
+      VELTO_TRY(expr_list(c));
     }
   }
   p.finish(c);
@@ -117,21 +111,21 @@ Status expr_struct_fields(Parser& p) {
     auto attrs = parse_outer_attributes(c);
     if (!attrs) return attrs.take_error();
     if (c.peek_punct("..")) {
-      EXPRS_TRY(c.parse_punct(".."));
-      if (!expr_exhausted(c)) EXPRS_TRY(expr_chain(c, false));
+      VELTO_TRY(c.parse_punct(".."));
+      if (!expr_exhausted(c)) VELTO_TRY(expr_chain(c, false));
       break;
     }
     if (c.peek_literal()) {
-      EXPRS_TRY(c.parse_literal());
+      VELTO_TRY(c.parse_literal());
     } else {
-      EXPRS_TRY(parse_name(c));
+      VELTO_TRY(parse_name(c));
     }
     if (c.peek_punct(":") && !c.peek_punct("::")) {
-      EXPRS_TRY(c.parse_punct(":"));
-      EXPRS_TRY(expr_chain(c, false));
+      VELTO_TRY(c.parse_punct(":"));
+      VELTO_TRY(expr_chain(c, false));
     }
     if (!c.peek_punct(",")) break;
-    EXPRS_TRY(c.parse_punct(","));
+    VELTO_TRY(c.parse_punct(","));
   }
   p.finish(c);
   return success();
@@ -147,7 +141,7 @@ Status expr_pattern_until(Parser& p, bool until_in) {
     if (until_in && t->is_ident("in")) return success();
     if (!until_in && t->is_punct('=') && !after_joint && !p.peek_punct("==") && !p.peek_punct("=>")) return success();
     after_joint = t->kind == Kind::Punct && t->joint;
-    EXPRS_TRY(p.parse_tree());
+    VELTO_TRY(p.parse_tree());
   }
 }
 
@@ -157,11 +151,11 @@ Status expr_condition(Parser& p) { return expr_chain(p, true); }
 
 Status expr_if(Parser& p) {
   for (;;) {
-    EXPRS_TRY(p.parse_keyword("if"));
-    EXPRS_TRY(expr_condition(p));
-    EXPRS_TRY(expr_block(p));
+    VELTO_TRY(p.parse_keyword("if"));
+    VELTO_TRY(expr_condition(p));
+    VELTO_TRY(expr_block(p));
     if (!p.peek_keyword("else")) return success();
-    EXPRS_TRY(p.parse_keyword("else"));
+    VELTO_TRY(p.parse_keyword("else"));
     if (!p.peek_keyword("if")) return expr_block(p);
   }
 }
@@ -169,18 +163,18 @@ Status expr_if(Parser& p) {
 // `|a, b: T| body`, `|| -> T { }`, with `move`/`async`/`static` already read.
 Status expr_closure(Parser& p) {
   if (p.peek_punct("||")) {
-    EXPRS_TRY(p.parse_punct("||"));
+    VELTO_TRY(p.parse_punct("||"));
   } else {
-    EXPRS_TRY(p.parse_punct("|"));
+    VELTO_TRY(p.parse_punct("|"));
     while (!p.peek_punct("|")) {
       if (expr_exhausted(p)) return p.error_expected_punct("|");
-      EXPRS_TRY(p.parse_tree());
+      VELTO_TRY(p.parse_tree());
     }
-    EXPRS_TRY(p.parse_punct("|"));
+    VELTO_TRY(p.parse_punct("|"));
   }
   if (p.peek_punct("->")) {
-    EXPRS_TRY(p.parse_punct("->"));
-    EXPRS_TRY(parse_type_no_plus(p));
+    VELTO_TRY(p.parse_punct("->"));
+    VELTO_TRY(parse_type_no_plus(p));
     return expr_block(p);
   }
   return expr_chain(p, false);
@@ -193,7 +187,7 @@ Status expr_path_tail(Parser& p, bool no_struct, bool has_arguments) {
     (void)fork.parse_punct("!");
     if (fork.peek_group(Delim::Paren) || fork.peek_group(Delim::Bracket) || fork.peek_group(Delim::Brace)) {
       p.advance_to(fork);
-      EXPRS_TRY(p.parse_tree());
+      VELTO_TRY(p.parse_tree());
       return success();
     }
   }
@@ -203,13 +197,13 @@ Status expr_path_tail(Parser& p, bool no_struct, bool has_arguments) {
 
 // `<T as Trait>::NAME`.
 Status expr_qualified(Parser& p, bool no_struct) {
-  EXPRS_TRY(p.parse_punct("<"));
-  EXPRS_TRY(parse_type(p));
+  VELTO_TRY(p.parse_punct("<"));
+  VELTO_TRY(parse_type(p));
   if (p.peek_keyword("as")) {
-    EXPRS_TRY(p.parse_keyword("as"));
-    EXPRS_TRY(parse_type_path(p));
+    VELTO_TRY(p.parse_keyword("as"));
+    VELTO_TRY(parse_type_path(p));
   }
-  EXPRS_TRY(p.parse_punct(">"));
+  VELTO_TRY(p.parse_punct(">"));
   if (!p.peek_punct("::")) return p.error_expected_punct("::");
   auto path = parse_expr_path(p);
   if (!path) return path.take_error();
@@ -219,20 +213,20 @@ Status expr_qualified(Parser& p, bool no_struct) {
 // The operand itself, after any prefix operators.
 Status expr_atom(Parser& p, bool no_struct) {
   if (peek_filled_group(p)) {
-    EXPRS_TRY(p.parse_tree()); // an expression handed over by a macro
+    VELTO_TRY(p.parse_tree()); // an expression handed over by a macro
     return success();
   }
   if (p.peek_lifetime()) {
     // a label: `'a: loop { }`
-    EXPRS_TRY(p.parse_lifetime());
-    EXPRS_TRY(p.parse_punct(":"));
+    VELTO_TRY(p.parse_lifetime());
+    VELTO_TRY(p.parse_punct(":"));
     if (p.peek_keyword("loop") || p.peek_keyword("while") || p.peek_keyword("for")) return expr_atom(p, no_struct);
     return expr_block(p);
   }
   const Token* t = p.peek_token();
   if (!t) return p.error_expected("expression");
   switch (t->kind) {
-    case Kind::Literal: EXPRS_TRY(p.parse_literal()); return success();
+    case Kind::Literal: VELTO_TRY(p.parse_literal()); return success();
     case Kind::Open:
       if (t->delim == Delim::Paren) return expr_parens(p);
       if (t->delim == Delim::Bracket) return expr_array(p);
@@ -243,33 +237,33 @@ Status expr_atom(Parser& p, bool no_struct) {
       break;
     case Kind::Ident: {
       if (t->is_ident("true") || t->is_ident("false")) {
-        EXPRS_TRY(p.parse_ident_any());
+        VELTO_TRY(p.parse_ident_any());
         return success();
       }
       if (t->is_ident("if")) return expr_if(p);
       if (t->is_ident("match")) {
-        EXPRS_TRY(p.parse_keyword("match"));
-        EXPRS_TRY(expr_chain(p, true));
+        VELTO_TRY(p.parse_keyword("match"));
+        VELTO_TRY(expr_chain(p, true));
         return expr_block(p);
       }
       if (t->is_ident("loop")) {
-        EXPRS_TRY(p.parse_keyword("loop"));
+        VELTO_TRY(p.parse_keyword("loop"));
         return expr_block(p);
       }
       if (t->is_ident("while")) {
-        EXPRS_TRY(p.parse_keyword("while"));
-        EXPRS_TRY(expr_condition(p));
+        VELTO_TRY(p.parse_keyword("while"));
+        VELTO_TRY(expr_condition(p));
         return expr_block(p);
       }
       if (t->is_ident("for")) {
-        EXPRS_TRY(p.parse_keyword("for"));
-        EXPRS_TRY(expr_pattern_until(p, true));
-        EXPRS_TRY(p.parse_keyword("in"));
-        EXPRS_TRY(expr_chain(p, true));
+        VELTO_TRY(p.parse_keyword("for"));
+        VELTO_TRY(expr_pattern_until(p, true));
+        VELTO_TRY(p.parse_keyword("in"));
+        VELTO_TRY(expr_chain(p, true));
         return expr_block(p);
       }
       if (t->is_ident("unsafe") || t->is_ident("const")) {
-        EXPRS_TRY(p.parse_ident_any());
+        VELTO_TRY(p.parse_ident_any());
         return expr_block(p);
       }
       if (t->is_ident("async") || t->is_ident("move") || t->is_ident("static")) {
@@ -306,13 +300,13 @@ Status expr_atom(Parser& p, bool no_struct) {
 Status expr_postfix(Parser& p) {
   for (;;) {
     if (p.peek_punct("?")) {
-      EXPRS_TRY(p.parse_punct("?"));
+      VELTO_TRY(p.parse_punct("?"));
     } else if (p.peek_punct(".") && !p.peek_punct("..")) {
-      EXPRS_TRY(p.parse_punct("."));
+      VELTO_TRY(p.parse_punct("."));
       if (p.peek_literal()) {
-        EXPRS_TRY(p.parse_literal()); // `.0`, and `.0.1` which arrives as one literal
+        VELTO_TRY(p.parse_literal()); // `.0`, and `.0.1` which arrives as one literal
       } else if (p.peek_keyword("await")) {
-        EXPRS_TRY(p.parse_keyword("await"));
+        VELTO_TRY(p.parse_keyword("await"));
       } else {
         const Token* t = p.peek_token();
         if (!t || !is_name_word(*t)) return p.error_expected("identifier");
@@ -320,11 +314,11 @@ Status expr_postfix(Parser& p) {
         if (!name) return name.take_error();
       }
     } else if (p.peek_group(Delim::Paren) && !peek_filled_group(p)) {
-      EXPRS_TRY(expr_parens(p));
+      VELTO_TRY(expr_parens(p));
     } else if (p.peek_group(Delim::Bracket) && !peek_filled_group(p)) {
       auto group = p.parse_group(Delim::Bracket);
       if (!group) return group.take_error();
-      EXPRS_TRY(expr_chain(group->content, false));
+      VELTO_TRY(expr_chain(group->content, false));
       p.finish(group->content);
     } else {
       return success();
@@ -343,9 +337,9 @@ Status expr_operand(Parser& p, bool no_struct) {
       auto attrs = parse_outer_attributes(p);
       if (!attrs) return attrs.take_error();
     } else if (p.peek_punct("-") || p.peek_punct("!") || p.peek_punct("*")) {
-      EXPRS_TRY(p.parse_tree());
+      VELTO_TRY(p.parse_tree());
     } else if (p.peek_punct("&")) {
-      EXPRS_TRY(p.parse_punct("&"));
+      VELTO_TRY(p.parse_punct("&"));
       if (p.peek_keyword("raw")) {
         // `&raw const x` and `&raw mut x`; a `raw` alone is a variable
         Parser fork = p;
@@ -356,25 +350,25 @@ Status expr_operand(Parser& p, bool no_struct) {
           continue;
         }
       }
-      if (p.peek_keyword("mut")) EXPRS_TRY(p.parse_keyword("mut"));
+      if (p.peek_keyword("mut")) VELTO_TRY(p.parse_keyword("mut"));
     } else if (p.peek_punct("..")) {
-      EXPRS_TRY(p.parse_punct(".."));
-      if (p.peek_punct("=")) EXPRS_TRY(p.parse_punct("="));
+      VELTO_TRY(p.parse_punct(".."));
+      if (p.peek_punct("=")) VELTO_TRY(p.parse_punct("="));
       if (!expr_can_begin(p, no_struct)) return success();
     } else if (p.peek_keyword("let")) {
-      EXPRS_TRY(p.parse_keyword("let"));
-      EXPRS_TRY(expr_pattern_until(p, false));
-      EXPRS_TRY(p.parse_punct("="));
+      VELTO_TRY(p.parse_keyword("let"));
+      VELTO_TRY(expr_pattern_until(p, false));
+      VELTO_TRY(p.parse_punct("="));
     } else if (p.peek_keyword("return") || p.peek_keyword("break") || p.peek_keyword("continue") ||
                p.peek_keyword("yield") || p.peek_keyword("box")) {
-      EXPRS_TRY(p.parse_ident_any());
-      if (p.peek_lifetime()) EXPRS_TRY(p.parse_lifetime());
+      VELTO_TRY(p.parse_ident_any());
+      if (p.peek_lifetime()) VELTO_TRY(p.parse_lifetime());
       if (!expr_can_begin(p, no_struct)) return expr_postfix(p); // alone: `return.m()` is a call
     } else {
       break;
     }
   }
-  EXPRS_TRY(expr_atom(p, no_struct));
+  VELTO_TRY(expr_atom(p, no_struct));
   return expr_postfix(p);
 }
 
@@ -383,21 +377,21 @@ Status expr_chain(Parser& p, bool no_struct) {
   if (nest.too_deep()) return nest.error();
   bool need_operand = true;
   for (;;) {
-    if (need_operand) EXPRS_TRY(expr_operand(p, no_struct));
+    if (need_operand) VELTO_TRY(expr_operand(p, no_struct));
     while (p.peek_keyword("as")) {
-      EXPRS_TRY(p.parse_keyword("as"));
-      EXPRS_TRY(parse_type_no_plus(p));
+      VELTO_TRY(p.parse_keyword("as"));
+      VELTO_TRY(parse_type_no_plus(p));
     }
     if (p.peek_punct("..")) {
       // a range: the end is optional
-      EXPRS_TRY(p.parse_punct(".."));
-      if (p.peek_punct("=")) EXPRS_TRY(p.parse_punct("="));
+      VELTO_TRY(p.parse_punct(".."));
+      if (p.peek_punct("=")) VELTO_TRY(p.parse_punct("="));
       need_operand = expr_can_begin(p, no_struct);
       continue;
     }
     std::string_view op = expr_peek_binary(p);
     if (op.empty()) return success();
-    EXPRS_TRY(p.parse_punct(op));
+    VELTO_TRY(p.parse_punct(op));
     need_operand = true;
   }
 }
@@ -406,11 +400,9 @@ Status expr_chain(Parser& p, bool no_struct) {
 
 Result<Range> parse_expr(Parser& p) {
   Range r{p.cursor(), p.cursor()};
-  EXPRS_TRY(expr_chain(p, false));
+  VELTO_TRY(expr_chain(p, false));
   r.end = p.cursor();
   return r;
 }
 
 } // namespace velto
-
-#undef EXPRS_TRY

@@ -3,12 +3,6 @@
 
 #include "syntax/grammar.h"
 
-#define ITEMS_TRY(expr)                              \
-  do {                                               \
-    auto items_try_ = (expr);                        \
-    if (!items_try_) return items_try_.take_error(); \
-  } while (0)
-
 namespace velto {
 namespace {
 
@@ -29,7 +23,7 @@ Result<Path> item_attr_path(Parser& p) {
     if (!word) return word.take_error();
     path.segments.push_back(PathSegment{*word, false});
     if (!p.peek_punct("::")) break;
-    ITEMS_TRY(p.parse_punct("::"));
+    VELTO_TRY(p.parse_punct("::"));
     if (!p.peek_ident_any()) return p.error_expected("path segment after `::`");
   }
   path.range.end = p.cursor();
@@ -41,8 +35,8 @@ Result<Attribute> item_attribute(Parser& p, AttrStyle style) {
   Attribute attr;
   attr.style = style;
   attr.range.begin = p.cursor();
-  ITEMS_TRY(p.parse_punct("#"));
-  if (style == AttrStyle::Inner) ITEMS_TRY(p.parse_punct("!"));
+  VELTO_TRY(p.parse_punct("#"));
+  if (style == AttrStyle::Inner) VELTO_TRY(p.parse_punct("!"));
   auto group = p.parse_group(Delim::Bracket);
   if (!group) return group.take_error();
   Parser& c = group->content;
@@ -85,20 +79,20 @@ Result<Field> item_field(Parser& p, bool named) {
   auto vis = parse_visibility(p);
   if (!vis) return vis.take_error();
   field.vis = vis.take();
-  if (p.peek_keyword("unsafe")) ITEMS_TRY(p.parse_keyword("unsafe")); // an unsafe field (not yet stable)
+  if (p.peek_keyword("unsafe")) VELTO_TRY(p.parse_keyword("unsafe")); // an unsafe field (not yet stable)
   if (named) {
     auto name = parse_name(p);
     if (!name) return name.take_error();
     field.name = *name;
-    ITEMS_TRY(p.parse_punct(":"));
+    VELTO_TRY(p.parse_punct(":"));
   }
   auto ty = parse_type(p);
   if (!ty) return ty.take_error();
   field.ty = ty.take();
   if (named && p.peek_punct("=") && !p.peek_punct("==")) {
     // a default field value
-    ITEMS_TRY(p.parse_punct("="));
-    ITEMS_TRY(parse_expr(p));
+    VELTO_TRY(p.parse_punct("="));
+    VELTO_TRY(parse_expr(p));
   }
   field.range.end = p.cursor();
   return field;
@@ -115,7 +109,7 @@ Result<std::vector<Field>> item_fields(Parser& p, Delim delim) {
     if (!field) return field.take_error();
     fields.push_back(field.take());
     if (!c.peek_punct(",")) break;
-    ITEMS_TRY(c.parse_punct(","));
+    VELTO_TRY(c.parse_punct(","));
   }
   p.finish(c);
   return fields;
@@ -142,7 +136,7 @@ Result<Variant> item_variant(Parser& p) {
     v.fields_kind = named ? FieldsKind::Named : FieldsKind::Unnamed;
   }
   if (p.peek_punct("=") && !p.peek_punct("==")) {
-    ITEMS_TRY(p.parse_punct("="));
+    VELTO_TRY(p.parse_punct("="));
     auto discriminant = parse_expr(p);
     if (!discriminant) return discriminant.take_error();
     v.discriminant = *discriminant;
@@ -160,7 +154,7 @@ Status item_variants(Parser& p, DeriveInput& input) {
     if (!variant) return variant.take_error();
     input.variants.push_back(variant.take());
     if (!c.peek_punct(",")) break;
-    ITEMS_TRY(c.parse_punct(","));
+    VELTO_TRY(c.parse_punct(","));
   }
   p.finish(c);
   return success();
@@ -176,7 +170,7 @@ Status item_where(Parser& p, DeriveInput& input) {
 // After the name and generics of a struct: `{ named }`, `( unnamed ) where ... ;`,
 // `where ... { named }`, `where ... ;` or `;`.
 Status item_struct_body(Parser& p, DeriveInput& input) {
-  ITEMS_TRY(item_where(p, input));
+  VELTO_TRY(item_where(p, input));
   Lookahead la(p);
   if (!input.generics.where.where_kw) la.add("`where`");
   if (la.peek_group(Delim::Brace)) {
@@ -191,12 +185,12 @@ Status item_struct_body(Parser& p, DeriveInput& input) {
     if (!fields) return fields.take_error();
     input.fields = fields.take();
     input.body = BodyKind::Unnamed;
-    ITEMS_TRY(item_where(p, input));
-    ITEMS_TRY(p.parse_punct(";"));
+    VELTO_TRY(item_where(p, input));
+    VELTO_TRY(p.parse_punct(";"));
     return success();
   }
   if (la.peek_punct(";")) {
-    ITEMS_TRY(p.parse_punct(";"));
+    VELTO_TRY(p.parse_punct(";"));
     input.body = BodyKind::Unit;
     return success();
   }
@@ -228,10 +222,10 @@ Result<std::vector<Attribute>> parse_inner_attributes(Parser& p) {
 Result<Visibility> parse_visibility(Parser& p) {
   Visibility vis;
   // A macro's `$vis` that matched nothing arrives as an empty group without delimiters.
-  while (p.peek_group(Delim::None) && !peek_filled_group(p)) ITEMS_TRY(p.parse_tree());
+  while (p.peek_group(Delim::None) && !peek_filled_group(p)) VELTO_TRY(p.parse_tree());
   vis.range = Range{p.cursor(), p.cursor()};
   if (!p.peek_keyword("pub")) return vis;
-  ITEMS_TRY(p.parse_keyword("pub"));
+  VELTO_TRY(p.parse_keyword("pub"));
   vis.kind = VisKind::Public;
   if (p.peek_group(Delim::Paren)) {
     // A restriction only when the group holds exactly `crate`, `self` or `super`, or starts with
@@ -241,7 +235,7 @@ Result<Visibility> parse_visibility(Parser& p) {
     if (!group) return group.take_error();
     Parser& c = group->content;
     if (c.peek_keyword("in")) {
-      ITEMS_TRY(c.parse_keyword("in"));
+      VELTO_TRY(c.parse_keyword("in"));
       auto path = parse_mod_path(c);
       if (!path) return path.take_error();
       fork.finish(c);
@@ -301,13 +295,13 @@ Result<DeriveInput> parse_derive_input(Parser& p) {
   input.generics = generics.take();
 
   if (kind == BodyKind::Unit) {
-    ITEMS_TRY(item_struct_body(p, input));
+    VELTO_TRY(item_struct_body(p, input));
     return input;
   }
-  ITEMS_TRY(item_where(p, input));
+  VELTO_TRY(item_where(p, input));
   input.body = kind;
   if (kind == BodyKind::Enum) {
-    ITEMS_TRY(item_variants(p, input));
+    VELTO_TRY(item_variants(p, input));
   } else {
     auto fields = item_fields(p, Delim::Brace);
     if (!fields) return fields.take_error();
@@ -317,5 +311,3 @@ Result<DeriveInput> parse_derive_input(Parser& p) {
 }
 
 } // namespace velto
-
-#undef ITEMS_TRY

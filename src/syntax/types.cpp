@@ -7,12 +7,6 @@
 
 #include "syntax/grammar.h"
 
-#define TYPES_TRY(expr)                              \
-  do {                                               \
-    auto types_try_ = (expr);                        \
-    if (!types_try_) return types_try_.take_error(); \
-  } while (0)
-
 namespace velto {
 
 bool is_name_word(const Token& t) {
@@ -74,18 +68,18 @@ Status type_paren_args(Parser& p) {
   if (!group) return group.take_error();
   Parser& c = group->content;
   if (c.peek_punct("..")) {
-    TYPES_TRY(c.parse_punct(".."));
+    VELTO_TRY(c.parse_punct(".."));
   } else {
     while (!type_exhausted(c)) {
-      TYPES_TRY(type_parse(c, true));
+      VELTO_TRY(type_parse(c, true));
       if (!c.peek_punct(",")) break;
-      TYPES_TRY(c.parse_punct(","));
+      VELTO_TRY(c.parse_punct(","));
     }
   }
   p.finish(c);
   if (p.peek_punct("->")) {
-    TYPES_TRY(p.parse_punct("->"));
-    TYPES_TRY(type_parse(p, false));
+    VELTO_TRY(p.parse_punct("->"));
+    VELTO_TRY(type_parse(p, false));
   }
   return success();
 }
@@ -123,13 +117,13 @@ Result<const Token*> type_path_word(Parser& p) {
 // `::segment` repeated, after a first segment (or after the `>` of a qualified self type).
 Status type_path_rest(Parser& p, TypePathStyle style, Path& path) {
   while (p.peek_punct("::")) {
-    TYPES_TRY(p.parse_punct("::"));
+    VELTO_TRY(p.parse_punct("::"));
     const Token* t = p.peek_token();
     if (!t || !is_path_word(*t)) return p.error_expected("path segment after `::`");
     auto word = p.parse_ident_any();
     if (!word) return word.take_error();
     path.segments.push_back(PathSegment{*word, false});
-    TYPES_TRY(type_segment_args(p, style, path.segments.back()));
+    VELTO_TRY(type_segment_args(p, style, path.segments.back()));
   }
   return success();
 }
@@ -145,8 +139,8 @@ Result<Path> type_path(Parser& p, TypePathStyle style) {
   auto word = type_path_word(p);
   if (!word) return word.take_error();
   path.segments.push_back(PathSegment{*word, false});
-  TYPES_TRY(type_segment_args(p, style, path.segments.back()));
-  TYPES_TRY(type_path_rest(p, style, path));
+  VELTO_TRY(type_segment_args(p, style, path.segments.back()));
+  VELTO_TRY(type_path_rest(p, style, path));
   path.range.end = p.cursor();
   return path;
 }
@@ -165,11 +159,11 @@ Status type_const_arg(Parser& p) {
     return success();
   }
   if (p.peek_keyword("true") || p.peek_keyword("false")) {
-    TYPES_TRY(p.parse_ident_any());
+    VELTO_TRY(p.parse_ident_any());
     return success();
   }
-  if (p.peek_punct("-")) TYPES_TRY(p.parse_punct("-"));
-  TYPES_TRY(p.parse_literal());
+  if (p.peek_punct("-")) VELTO_TRY(p.parse_punct("-"));
+  VELTO_TRY(p.parse_literal());
   return success();
 }
 
@@ -185,10 +179,10 @@ bool type_can_begin_bound(const Parser& p) {
 Result<bool> type_plus_tail(Parser& p, bool allow_plus) {
   bool any = false;
   while (allow_plus && p.peek_punct("+") && !p.peek_punct("+=")) {
-    TYPES_TRY(p.parse_punct("+"));
+    VELTO_TRY(p.parse_punct("+"));
     any = true;
     if (!type_can_begin_bound(p)) break;
-    TYPES_TRY(type_bound(p));
+    VELTO_TRY(type_bound(p));
   }
   return any;
 }
@@ -197,10 +191,10 @@ Result<bool> type_plus_tail(Parser& p, bool allow_plus) {
 Result<Range> type_bounds(Parser& p) {
   Range r{p.cursor(), p.cursor()};
   while (type_can_begin_bound(p)) {
-    TYPES_TRY(type_bound(p));
+    VELTO_TRY(type_bound(p));
     r.end = p.cursor();
     if (!p.peek_punct("+")) break;
-    TYPES_TRY(p.parse_punct("+"));
+    VELTO_TRY(p.parse_punct("+"));
     r.end = p.cursor();
   }
   return r;
@@ -221,26 +215,26 @@ Range type_lifetime_bounds(Parser& p) {
 
 // `for<'a, ...>`.
 Status type_binder(Parser& p) {
-  TYPES_TRY(p.parse_keyword("for"));
+  VELTO_TRY(p.parse_keyword("for"));
   if (!p.peek_punct("<")) return p.error_expected_punct("<");
-  TYPES_TRY(parse_generics(p));
+  VELTO_TRY(parse_generics(p));
   return success();
 }
 
 // `use<'a, T>`: the parameters an `impl Trait` captures.
 Status type_precise_capture(Parser& p) {
-  TYPES_TRY(p.parse_keyword("use"));
-  TYPES_TRY(p.parse_punct("<"));
+  VELTO_TRY(p.parse_keyword("use"));
+  VELTO_TRY(p.parse_punct("<"));
   while (!p.peek_punct(">")) {
     if (p.peek_lifetime()) {
-      TYPES_TRY(p.parse_lifetime());
+      VELTO_TRY(p.parse_lifetime());
     } else {
-      TYPES_TRY(p.parse_ident_any());
+      VELTO_TRY(p.parse_ident_any());
     }
     if (!p.peek_punct(",")) break;
-    TYPES_TRY(p.parse_punct(","));
+    VELTO_TRY(p.parse_punct(","));
   }
-  TYPES_TRY(p.parse_punct(">"));
+  VELTO_TRY(p.parse_punct(">"));
   return success();
 }
 
@@ -248,17 +242,17 @@ Status type_bound(Parser& p) {
   Parser::Nest nest(p);
   if (nest.too_deep()) return nest.error();
   if (p.peek_lifetime()) {
-    TYPES_TRY(p.parse_lifetime());
+    VELTO_TRY(p.parse_lifetime());
     return success();
   }
   if (peek_filled_group(p)) {
-    TYPES_TRY(p.parse_tree());
+    VELTO_TRY(p.parse_tree());
     return success();
   }
   if (p.peek_group(Delim::Paren)) {
     auto group = p.parse_group(Delim::Paren);
     if (!group) return group.take_error();
-    TYPES_TRY(type_bound(group->content));
+    VELTO_TRY(type_bound(group->content));
     p.finish(group->content);
     return success();
   }
@@ -266,14 +260,14 @@ Status type_bound(Parser& p) {
   // Binder and modifiers, in whichever order they were written.
   for (;;) {
     if (p.peek_keyword("for")) {
-      TYPES_TRY(type_binder(p));
+      VELTO_TRY(type_binder(p));
     } else if (p.peek_punct("?")) {
-      TYPES_TRY(p.parse_punct("?"));
+      VELTO_TRY(p.parse_punct("?"));
     } else if (p.peek_punct("~")) {
-      TYPES_TRY(p.parse_punct("~"));
-      TYPES_TRY(p.parse_keyword("const"));
+      VELTO_TRY(p.parse_punct("~"));
+      VELTO_TRY(p.parse_keyword("const"));
     } else if (p.peek_keyword("const")) {
-      TYPES_TRY(p.parse_keyword("const"));
+      VELTO_TRY(p.parse_keyword("const"));
     } else if (p.peek_keyword("async")) {
       Parser fork = p;
       (void)fork.parse_ident_any();
@@ -284,7 +278,7 @@ Status type_bound(Parser& p) {
     }
   }
   if (!type_peek_path_start(p)) return p.error_expected("trait bound");
-  TYPES_TRY(type_path(p, TypePathStyle::Type));
+  VELTO_TRY(type_path(p, TypePathStyle::Type));
   return success();
 }
 
@@ -301,7 +295,7 @@ Result<Type> type_after_path(Parser& p, Type ty, const Path& path, bool allow_pl
     (void)fork.parse_punct("!");
     if (fork.peek_group(Delim::Paren) || fork.peek_group(Delim::Bracket) || fork.peek_group(Delim::Brace)) {
       p.advance_to(fork);
-      TYPES_TRY(p.parse_tree());
+      VELTO_TRY(p.parse_tree());
       auto tail = type_plus_tail(p, allow_plus);
       if (!tail) return tail.take_error();
       return type_done(ty, p, TypeKind::Other);
@@ -324,17 +318,17 @@ Result<Type> type_tuple(Parser& p, Type ty, bool allow_plus) {
     ty.tuple_elems = 0;
     return type_done(ty, p, TypeKind::Tuple);
   }
-  TYPES_TRY(type_parse(c, true));
+  VELTO_TRY(type_parse(c, true));
   bool tuple = false;
   size_t count = 1;
   if (c.peek_punct(",")) {
     tuple = true;
-    TYPES_TRY(c.parse_punct(","));
+    VELTO_TRY(c.parse_punct(","));
     while (!type_exhausted(c)) {
-      TYPES_TRY(type_parse(c, true));
+      VELTO_TRY(type_parse(c, true));
       ++count;
       if (!c.peek_punct(",")) break;
-      TYPES_TRY(c.parse_punct(","));
+      VELTO_TRY(c.parse_punct(","));
     }
   }
   p.finish(c);
@@ -353,10 +347,10 @@ Result<Type> type_slice(Parser& p, Type ty) {
   auto group = p.parse_group(Delim::Bracket);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  TYPES_TRY(type_parse(c, true));
+  VELTO_TRY(type_parse(c, true));
   if (c.peek_punct(";")) {
-    TYPES_TRY(c.parse_punct(";"));
-    TYPES_TRY(parse_expr(c));
+    VELTO_TRY(c.parse_punct(";"));
+    VELTO_TRY(parse_expr(c));
   }
   p.finish(c);
   return type_done(ty, p, TypeKind::Other);
@@ -364,17 +358,17 @@ Result<Type> type_slice(Parser& p, Type ty) {
 
 // `[for<...>] [unsafe] [extern ["abi"]] fn(params) [-> T]`, the binder already read.
 Result<Type> type_fn_pointer(Parser& p, Type ty) {
-  if (p.peek_keyword("unsafe")) TYPES_TRY(p.parse_keyword("unsafe"));
+  if (p.peek_keyword("unsafe")) VELTO_TRY(p.parse_keyword("unsafe"));
   if (p.peek_keyword("extern")) {
-    TYPES_TRY(p.parse_keyword("extern"));
-    if (p.peek_literal()) TYPES_TRY(p.parse_literal());
+    VELTO_TRY(p.parse_keyword("extern"));
+    if (p.peek_literal()) VELTO_TRY(p.parse_literal());
   }
-  TYPES_TRY(p.parse_keyword("fn"));
+  VELTO_TRY(p.parse_keyword("fn"));
   auto group = p.parse_group(Delim::Paren);
   if (!group) return group.take_error();
   Parser& c = group->content;
   while (!type_exhausted(c)) {
-    TYPES_TRY(type_skip_attributes(c));
+    VELTO_TRY(type_skip_attributes(c));
     // An optional name: `name:` or `_:` (`mut name:` too, which a later check refuses).
     Parser fork = c;
     if (fork.peek_keyword("mut")) (void)fork.parse_ident_any();
@@ -387,17 +381,17 @@ Result<Type> type_fn_pointer(Parser& p, Type ty) {
       }
     }
     if (c.peek_punct("...")) {
-      TYPES_TRY(c.parse_punct("..."));
+      VELTO_TRY(c.parse_punct("..."));
     } else {
-      TYPES_TRY(type_parse(c, true));
+      VELTO_TRY(type_parse(c, true));
     }
     if (!c.peek_punct(",")) break;
-    TYPES_TRY(c.parse_punct(","));
+    VELTO_TRY(c.parse_punct(","));
   }
   p.finish(c);
   if (p.peek_punct("->")) {
-    TYPES_TRY(p.parse_punct("->"));
-    TYPES_TRY(type_parse(p, false));
+    VELTO_TRY(p.parse_punct("->"));
+    VELTO_TRY(type_parse(p, false));
   }
   return type_done(ty, p, TypeKind::Other);
 }
@@ -405,7 +399,7 @@ Result<Type> type_fn_pointer(Parser& p, Type ty) {
 // `impl Bounds` and `dyn Bounds`, the keyword already read.
 Result<Type> type_trait_object(Parser& p, Type ty, bool allow_plus) {
   if (!type_can_begin_bound(p)) return p.error_expected("trait bound");
-  TYPES_TRY(type_bound(p));
+  VELTO_TRY(type_bound(p));
   auto tail = type_plus_tail(p, allow_plus);
   if (!tail) return tail.take_error();
   return type_done(ty, p, TypeKind::Other);
@@ -413,16 +407,16 @@ Result<Type> type_trait_object(Parser& p, Type ty, bool allow_plus) {
 
 // `<T as Trait>::X` or `<T>::X`.
 Result<Type> type_qualified(Parser& p, Type ty, bool allow_plus) {
-  TYPES_TRY(p.parse_punct("<"));
-  TYPES_TRY(type_parse(p, true));
+  VELTO_TRY(p.parse_punct("<"));
+  VELTO_TRY(type_parse(p, true));
   if (p.peek_keyword("as")) {
-    TYPES_TRY(p.parse_keyword("as"));
-    TYPES_TRY(type_path(p, TypePathStyle::Type));
+    VELTO_TRY(p.parse_keyword("as"));
+    VELTO_TRY(type_path(p, TypePathStyle::Type));
   }
-  TYPES_TRY(p.parse_punct(">"));
+  VELTO_TRY(p.parse_punct(">"));
   if (!p.peek_punct("::")) return p.error_expected_punct("::");
   Path path;
-  TYPES_TRY(type_path_rest(p, TypePathStyle::Type, path));
+  VELTO_TRY(type_path_rest(p, TypePathStyle::Type, path));
   return type_after_path(p, ty, path, allow_plus);
 }
 
@@ -458,27 +452,27 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
   if (t->is_open(Delim::Paren)) return type_tuple(p, ty, allow_plus);
   if (t->is_open(Delim::Bracket)) return type_slice(p, ty);
   if (t->is_punct('!')) {
-    TYPES_TRY(p.parse_punct("!"));
+    VELTO_TRY(p.parse_punct("!"));
     return type_done(ty, p, TypeKind::Other);
   }
   if (t->is_punct('&')) {
-    TYPES_TRY(p.parse_punct("&"));
-    if (p.peek_lifetime()) TYPES_TRY(p.parse_lifetime());
-    if (p.peek_keyword("mut")) TYPES_TRY(p.parse_keyword("mut"));
-    TYPES_TRY(type_parse(p, false));
+    VELTO_TRY(p.parse_punct("&"));
+    if (p.peek_lifetime()) VELTO_TRY(p.parse_lifetime());
+    if (p.peek_keyword("mut")) VELTO_TRY(p.parse_keyword("mut"));
+    VELTO_TRY(type_parse(p, false));
     return type_done(ty, p, TypeKind::Other);
   }
   if (t->is_punct('*')) {
-    TYPES_TRY(p.parse_punct("*"));
+    VELTO_TRY(p.parse_punct("*"));
     Lookahead la(p);
     if (la.peek_keyword("const")) {
-      TYPES_TRY(p.parse_keyword("const"));
+      VELTO_TRY(p.parse_keyword("const"));
     } else if (la.peek_keyword("mut")) {
-      TYPES_TRY(p.parse_keyword("mut"));
+      VELTO_TRY(p.parse_keyword("mut"));
     } else {
       return la.error();
     }
-    TYPES_TRY(type_parse(p, false));
+    VELTO_TRY(type_parse(p, false));
     return type_done(ty, p, TypeKind::Other);
   }
   if (t->is_punct('<')) return type_qualified(p, ty, allow_plus);
@@ -491,18 +485,18 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
   if (t->is_punct('?') || t->is_punct('~') || lifetime_plus) {
     // A trait object of old editions that starts with `?Trait` (or `~const Trait`) or a lifetime:
     // `'a + Trait`.
-    TYPES_TRY(type_bound(p));
+    VELTO_TRY(type_bound(p));
     auto tail = type_plus_tail(p, allow_plus || lifetime_plus);
     if (!tail) return tail.take_error();
     return type_done(ty, p, TypeKind::Other);
   }
   if (t->kind == Kind::Ident) {
     if (t->is_ident("_")) {
-      TYPES_TRY(p.parse_ident_any());
+      VELTO_TRY(p.parse_ident_any());
       return type_done(ty, p, TypeKind::Other);
     }
     if (t->is_ident("impl")) {
-      TYPES_TRY(p.parse_keyword("impl"));
+      VELTO_TRY(p.parse_keyword("impl"));
       return type_trait_object(p, ty, allow_plus);
     }
     if (t->is_ident("dyn")) {
@@ -518,11 +512,11 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
     }
     if (t->is_ident("fn") || t->is_ident("unsafe") || t->is_ident("extern")) return type_fn_pointer(p, ty);
     if (t->is_ident("for")) {
-      TYPES_TRY(type_binder(p));
+      VELTO_TRY(type_binder(p));
       if (p.peek_keyword("fn") || p.peek_keyword("unsafe") || p.peek_keyword("extern")) return type_fn_pointer(p, ty);
       // `for<'a> Trait<'a>`: a trait object with a higher-ranked bound
       if (!type_peek_path_start(p)) return p.error_expected("trait bound");
-      TYPES_TRY(type_path(p, TypePathStyle::Type));
+      VELTO_TRY(type_path(p, TypePathStyle::Type));
       auto tail = type_plus_tail(p, allow_plus);
       if (!tail) return tail.take_error();
       return type_done(ty, p, TypeKind::Other);
@@ -543,7 +537,7 @@ Status type_generic_arg(Parser& p) {
     }
   }
   if (peek_filled_group(p)) {
-    TYPES_TRY(type_parse(p, true)); // a macro's type or expression
+    VELTO_TRY(type_parse(p, true)); // a macro's type or expression
     return success();
   }
   if (type_peek_const_arg(p)) return type_const_arg(p);
@@ -558,23 +552,23 @@ Status type_generic_arg(Parser& p) {
     auto word = p.parse_ident_any();
     if (!word) return word.take_error();
     path.segments.push_back(PathSegment{*word, false});
-    TYPES_TRY(type_segment_args(p, TypePathStyle::Type, path.segments.back()));
+    VELTO_TRY(type_segment_args(p, TypePathStyle::Type, path.segments.back()));
     if (type_peek_eq(p)) {
-      TYPES_TRY(p.parse_punct("="));
+      VELTO_TRY(p.parse_punct("="));
       if (type_peek_const_arg(p)) return type_const_arg(p);
-      TYPES_TRY(type_parse(p, true));
+      VELTO_TRY(type_parse(p, true));
       return success();
     }
     if (type_peek_colon(p)) {
-      TYPES_TRY(p.parse_punct(":"));
-      TYPES_TRY(type_bounds(p));
+      VELTO_TRY(p.parse_punct(":"));
+      VELTO_TRY(type_bounds(p));
       return success();
     }
-    TYPES_TRY(type_path_rest(p, TypePathStyle::Type, path));
-    TYPES_TRY(type_after_path(p, ty, path, true));
+    VELTO_TRY(type_path_rest(p, TypePathStyle::Type, path));
+    VELTO_TRY(type_after_path(p, ty, path, true));
     return success();
   }
-  TYPES_TRY(type_parse(p, true));
+  VELTO_TRY(type_parse(p, true));
   return success();
 }
 
@@ -582,13 +576,13 @@ Status type_generic_args(Parser& p) {
   // An argument may recurse without passing through type_parse (`A<B<C>>` read as bindings).
   Parser::Nest nest(p);
   if (nest.too_deep()) return nest.error();
-  TYPES_TRY(p.parse_punct("<"));
+  VELTO_TRY(p.parse_punct("<"));
   while (!p.peek_punct(">") && !type_exhausted(p)) {
-    TYPES_TRY(type_generic_arg(p));
+    VELTO_TRY(type_generic_arg(p));
     if (!p.peek_punct(",")) break;
-    TYPES_TRY(p.parse_punct(","));
+    VELTO_TRY(p.parse_punct(","));
   }
-  TYPES_TRY(p.parse_punct(">"));
+  VELTO_TRY(p.parse_punct(">"));
   return success();
 }
 
@@ -596,22 +590,22 @@ Status type_generic_args(Parser& p) {
 Status type_const_default(Parser& p) {
   if (type_peek_const_arg(p)) return type_const_arg(p);
   if (peek_filled_group(p)) {
-    TYPES_TRY(p.parse_tree());
+    VELTO_TRY(p.parse_tree());
     return success();
   }
-  TYPES_TRY(type_path(p, TypePathStyle::Expr));
+  VELTO_TRY(type_path(p, TypePathStyle::Expr));
   return success();
 }
 
 Result<GenericParam> type_generic_param(Parser& p) {
   GenericParam gp;
   gp.range.begin = p.cursor();
-  TYPES_TRY(type_skip_attributes(p));
+  VELTO_TRY(type_skip_attributes(p));
   Lookahead la(p);
   if (la.peek_lifetime()) {
     gp.kind = ParamKind::Lifetime;
     gp.name.begin = p.cursor();
-    TYPES_TRY(p.parse_lifetime());
+    VELTO_TRY(p.parse_lifetime());
     gp.name.end = p.cursor();
     gp.head = Range{gp.range.begin, p.cursor()};
     if (type_peek_colon(p)) {
@@ -622,25 +616,25 @@ Result<GenericParam> type_generic_param(Parser& p) {
     }
   } else if (la.peek_keyword("const")) {
     gp.kind = ParamKind::Const;
-    TYPES_TRY(p.parse_keyword("const"));
+    VELTO_TRY(p.parse_keyword("const"));
     gp.name.begin = p.cursor();
-    TYPES_TRY(parse_name(p));
+    VELTO_TRY(parse_name(p));
     gp.name.end = p.cursor();
-    TYPES_TRY(p.parse_punct(":"));
-    TYPES_TRY(type_parse(p, true));
+    VELTO_TRY(p.parse_punct(":"));
+    VELTO_TRY(type_parse(p, true));
     gp.head = Range{gp.range.begin, p.cursor()};
     if (type_peek_eq(p)) {
       auto eq = p.parse_punct("=");
       if (!eq) return eq.take_error();
       gp.eq = *eq;
       gp.default_value.begin = p.cursor();
-      TYPES_TRY(type_const_default(p));
+      VELTO_TRY(type_const_default(p));
       gp.default_value.end = p.cursor();
     }
   } else if (const Token* t = p.peek_token(); (t && is_name_word(*t)) || la.peek_ident()) {
     gp.kind = ParamKind::Type;
     gp.name.begin = p.cursor();
-    TYPES_TRY(parse_name(p));
+    VELTO_TRY(parse_name(p));
     gp.name.end = p.cursor();
     gp.head = Range{gp.range.begin, p.cursor()};
     if (type_peek_colon(p)) {
@@ -656,7 +650,7 @@ Result<GenericParam> type_generic_param(Parser& p) {
       if (!eq) return eq.take_error();
       gp.eq = *eq;
       gp.default_value.begin = p.cursor();
-      TYPES_TRY(type_parse(p, true));
+      VELTO_TRY(type_parse(p, true));
       gp.default_value.end = p.cursor();
     }
   } else {
@@ -677,18 +671,18 @@ bool type_can_begin_type(const Parser& p) {
 
 // `'a: 'b + 'c`, or `[for<...>] Type: Bounds`.
 Status type_where_predicate(Parser& p) {
-  if (p.peek_punct("#")) TYPES_TRY(type_skip_attributes(p)); // `#[cfg]` on predicates (not yet stable)
+  if (p.peek_punct("#")) VELTO_TRY(type_skip_attributes(p)); // `#[cfg]` on predicates (not yet stable)
   if (p.peek_lifetime()) {
-    TYPES_TRY(p.parse_lifetime());
-    TYPES_TRY(p.parse_punct(":"));
+    VELTO_TRY(p.parse_lifetime());
+    VELTO_TRY(p.parse_punct(":"));
     (void)type_lifetime_bounds(p);
     return success();
   }
-  if (p.peek_keyword("for")) TYPES_TRY(type_binder(p));
-  TYPES_TRY(type_parse(p, true));
+  if (p.peek_keyword("for")) VELTO_TRY(type_binder(p));
+  VELTO_TRY(type_parse(p, true));
   if (!type_peek_colon(p)) return p.error_expected_punct(":");
-  TYPES_TRY(p.parse_punct(":"));
-  TYPES_TRY(type_bounds(p));
+  VELTO_TRY(p.parse_punct(":"));
+  VELTO_TRY(type_bounds(p));
   return success();
 }
 
@@ -730,15 +724,13 @@ Result<WhereClause> parse_where_clause(Parser& p) {
   w.where_kw = *kw;
   w.predicates = Range{p.cursor(), p.cursor()};
   while (p.peek_lifetime() || p.peek_keyword("for") || p.peek_punct("#") || type_can_begin_type(p)) {
-    TYPES_TRY(type_where_predicate(p));
+    VELTO_TRY(type_where_predicate(p));
     w.predicates.end = p.cursor();
     if (!p.peek_punct(",")) break;
-    TYPES_TRY(p.parse_punct(","));
+    VELTO_TRY(p.parse_punct(","));
     w.predicates.end = p.cursor();
   }
   return w;
 }
 
 } // namespace velto
-
-#undef TYPES_TRY
