@@ -97,14 +97,16 @@ uint32_t TokenStream::add_text(std::string_view s) {
   return off;
 }
 
-void TokenStream::ident(std::string_view text, SpanId span) {
+void TokenStream::push_text(uint8_t kind, std::string_view text, SpanId span) {
   velto_token t{};
-  t.kind = VELTO_IDENT;
+  t.kind = kind;
   t.text = add_text(text);
   t.len = static_cast<uint32_t>(text.size());
   t.span = span;
   push(t);
 }
+
+void TokenStream::ident(std::string_view text, SpanId span) { push_text(VELTO_IDENT, text, span); }
 
 void TokenStream::punct(char32_t ch, bool joint, SpanId span) {
   velto_token t{};
@@ -119,14 +121,7 @@ void TokenStream::op(std::string_view chars, SpanId span) {
   for (size_t i = 0; i < chars.size(); ++i) punct(static_cast<unsigned char>(chars[i]), i + 1 < chars.size(), span);
 }
 
-void TokenStream::string(std::string_view value, SpanId span) {
-  velto_token t{};
-  t.kind = VELTO_STRING;
-  t.text = add_text(value);
-  t.len = static_cast<uint32_t>(value.size());
-  t.span = span;
-  push(t);
-}
+void TokenStream::string(std::string_view value, SpanId span) { push_text(VELTO_STRING, value, span); }
 
 void TokenStream::open(Delim delim, SpanId span) {
   velto_token t{};

@@ -109,6 +109,7 @@ class TokenStream {
 
  private:
   uint32_t add_text(std::string_view s);
+  void push_text(uint8_t kind, std::string_view text, SpanId span);
   void push(const velto_token& t) {
     // An expansion writes a few hundred tokens; growing from nothing would copy them repeatedly.
     if (tokens_.capacity() == 0) tokens_.reserve(512);
