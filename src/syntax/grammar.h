@@ -22,6 +22,8 @@ Result<Visibility> parse_visibility(Parser& p);
 Status require_path_only(const Attribute& attr);
 
 // --- paths ---
+// Starts a path where the parser stands: its first token and an optional leading `::`.
+Path begin_path(Parser& p);
 // Path without generic arguments: optional `::`, then segments that are non-keyword identifiers
 // or `super`, `self`, `Self`, `crate`, separated by `::`.
 Result<Path> parse_mod_path(Parser& p);

@@ -11,13 +11,7 @@ bool item_exhausted(const Parser& p) { return p.peek_token() == nullptr; }
 // The path of an attribute: any identifier may be a segment, keywords included
 // (`#[unsafe(no_mangle)]`), since attribute names live in a namespace of their own.
 Result<Path> item_attr_path(Parser& p) {
-  Path path;
-  path.range.begin = p.cursor();
-  if (p.peek_punct("::")) {
-    auto colon = p.parse_punct("::");
-    if (!colon) return colon.take_error();
-    path.leading_colon = *colon;
-  }
+  Path path = begin_path(p);
   for (;;) {
     auto word = p.parse_ident_any();
     if (!word) return word.take_error();

@@ -9,6 +9,13 @@
 
 namespace velto {
 
+Path begin_path(Parser& p) {
+  Path path;
+  path.range.begin = p.cursor();
+  if (p.peek_punct("::")) path.leading_colon = *p.parse_punct("::");
+  return path;
+}
+
 bool is_name_word(const Token& t) {
   if (t.kind != Kind::Ident) return false;
   if (!is_keyword(t.text)) return true;
@@ -129,13 +136,7 @@ Status type_path_rest(Parser& p, TypePathStyle style, Path& path) {
 }
 
 Result<Path> type_path(Parser& p, TypePathStyle style) {
-  Path path;
-  path.range.begin = p.cursor();
-  if (p.peek_punct("::")) {
-    auto colon = p.parse_punct("::");
-    if (!colon) return colon.take_error();
-    path.leading_colon = *colon;
-  }
+  Path path = begin_path(p);
   auto word = type_path_word(p);
   if (!word) return word.take_error();
   path.segments.push_back(PathSegment{*word, false});
