@@ -1,8 +1,5 @@
 // The finished cast function: the declaration's signature followed by a body that has the
 // compiler check the conversion and then performs it through the runtime crate.
-#include <initializer_list>
-#include <string_view>
-
 #include "custom/function.h"
 #include "runtime_paths.h"
 #include "syntax/grammar.h"
@@ -15,14 +12,14 @@ class FnTemplateWriter {
  public:
   FnTemplateWriter(TokenStream& out, SpanId span) : out_(out), span_(span) {}
 
-  void ident(std::string_view text) { out_.ident(text, span_); }
+  void ident(Str text) { out_.ident(text, span_); }
   void punct(char32_t ch) { out_.punct(ch, false, span_); }
   void path_sep() { out_.op("::", span_); }
   void open(Delim delim) { out_.open(delim, span_); }
   void close() { out_.close(); }
 
   // `::velto::__private::item`
-  void private_path(std::string_view item) {
+  void private_path(Str item) {
     path_sep();
     ident(runtime::kCrate);
     path_sep();
@@ -45,18 +42,17 @@ class FnTemplateWriter {
     out_.reuse(*f.arg_name);
     close();
   }
-  // `#[allow(lint)]`, the lint given as path segments.
-  void allow(std::initializer_list<std::string_view> lint) {
+  // `#[allow(lint)]` or `#[allow(tool::lint)]`.
+  void allow(Str tool, Str lint) {
     punct('#');
     open(Delim::Bracket);
     ident("allow");
     open(Delim::Paren);
-    bool first = true;
-    for (std::string_view segment : lint) {
-      if (!first) path_sep();
-      ident(segment);
-      first = false;
+    if (!tool.empty()) {
+      ident(tool);
+      path_sep();
     }
+    ident(lint);
     close();
     close();
   }
@@ -89,7 +85,8 @@ void fn_signature(TokenStream& out, const Function& f) {
     at_call_site.close();
   }
   print(out, f.visibility);
-  for (const Token* kw : {f.const_kw, f.async_kw, f.unsafe_kw, f.extern_abi.extern_kw, f.extern_abi.name}) {
+  const Token* qualifiers[] = {f.const_kw, f.async_kw, f.unsafe_kw, f.extern_abi.extern_kw, f.extern_abi.name};
+  for (const Token* kw : qualifiers) {
     if (kw) out.reuse(*kw);
   }
   out.reuse(*f.fn_kw);
@@ -130,8 +127,8 @@ void fn_body(TokenStream& out, const Function& f) {
   w.close();
   w.punct(';');
 
-  if (f.unsafe_kw) FnTemplateWriter(out, kCallSite).allow({"unused_unsafe"});
-  w.allow({"clippy", "transmute_ptr_to_ptr"});
+  if (f.unsafe_kw) FnTemplateWriter(out, kCallSite).allow(Str(), "unused_unsafe");
+  w.allow("clippy", "transmute_ptr_to_ptr");
   out.ident("unsafe", kCallSite);
   w.open(Delim::Brace);
   w.private_path(runtime::kTransmute);

@@ -2,8 +2,6 @@
 #ifndef VELTO_CUSTOM_FUNCTION_H
 #define VELTO_CUSTOM_FUNCTION_H
 
-#include <vector>
-
 #include "diag/error.h"
 #include "syntax/ast.h"
 #include "syntax/parser.h"
@@ -12,7 +10,7 @@ namespace velto {
 
 // A body-less cast-function declaration, fields in the order they are read.
 struct Function {
-  std::vector<Attribute> outer_attrs;
+  Vec<Attribute> outer_attrs;
   Visibility visibility;
   const Token* const_kw = nullptr;
   const Token* async_kw = nullptr;

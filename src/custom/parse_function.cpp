@@ -1,23 +1,21 @@
 // Reads a body-less cast-function declaration into a `Function` and checks that the attribute
 // itself was written without arguments.
-#include <string_view>
-
 #include "custom/function.h"
 #include "syntax/grammar.h"
 
 namespace velto {
 namespace {
 
-constexpr const char* kFnSingleArgument = "velto_custom function is required to have a single argument";
+constexpr Str kFnSingleArgument = "velto_custom function is required to have a single argument";
 
 // A plain or raw string literal: the only kind that can name an ABI.
 bool fn_is_str_literal(const Token& t) {
-  std::string_view s = t.text;
+  Str s = t.text;
   return s.starts_with('"') || s.starts_with("r\"") || s.starts_with("r#");
 }
 
 // `const`, `async` or `unsafe`, read only when it stands next.
-Result<const Token*> fn_optional_keyword(Parser& p, std::string_view kw) {
+Result<const Token*> fn_optional_keyword(Parser& p, Str kw) {
   if (!p.peek_keyword(kw)) return static_cast<const Token*>(nullptr);
   return p.parse_keyword(kw);
 }

@@ -3,9 +3,7 @@
 #ifndef VELTO_DERIVE_CHECKS_H
 #define VELTO_DERIVE_CHECKS_H
 
-#include <span>
-#include <vector>
-
+#include "base/vec.h"
 #include "diag/error.h"
 #include "syntax/ast.h"
 
@@ -15,7 +13,7 @@ namespace velto {
 // `repr` attributes come back as one combined error, the "requires" message first.
 Status check_repr(const DeriveInput& input);
 
-using FieldList = std::span<const Field>;
+using FieldList = Slice<Field>;
 
 // The fields of a struct with named or unnamed fields; unit structs, enums and unions fail.
 Result<FieldList> fields(const DeriveInput& input);
@@ -32,7 +30,7 @@ Result<bool> is_trivial(TrivialTest test, const Field& field);
 // The type of the one non-trivial field.
 Result<const Type*> only_field_ty(FieldList list);
 // The types of the trivial fields in declaration order, repeats kept.
-Result<std::vector<const Type*>> trivial_fields(FieldList list);
+Result<Vec<const Type*>> trivial_fields(FieldList list);
 
 } // namespace velto
 

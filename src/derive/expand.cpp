@@ -1,9 +1,5 @@
 // The two derive generators. Fixed tokens carry the call-site span; interpolated nodes are printed
 // from the input so that they keep their own spans.
-#include <span>
-#include <string_view>
-#include <vector>
-
 #include "derive/checks.h"
 #include "derive/derive.h"
 #include "runtime_paths.h"
@@ -17,7 +13,7 @@ class ExpandOut {
  public:
   explicit ExpandOut(TokenStream& out) : out_(out) {}
 
-  ExpandOut& id(std::string_view text) {
+  ExpandOut& id(Str text) {
     out_.ident(text, kCallSite);
     return *this;
   }
@@ -27,7 +23,7 @@ class ExpandOut {
     return *this;
   }
   // `::` or `->`: the first character joint.
-  ExpandOut& op(std::string_view chars) {
+  ExpandOut& op(Str chars) {
     out_.op(chars, kCallSite);
     return *this;
   }
@@ -40,12 +36,12 @@ class ExpandOut {
     return *this;
   }
   // `::velto::__private::<item>`
-  ExpandOut& private_path(std::string_view item) {
+  ExpandOut& private_path(Str item) {
     op("::").id(runtime::kCrate).op("::").id(runtime::kPrivate).op("::").id(item);
     return *this;
   }
   // `#[name]` or `#[name(arg)]`
-  ExpandOut& attr(std::string_view name, std::string_view arg = {}) {
+  ExpandOut& attr(Str name, Str arg = {}) {
     p('#').open(Delim::Bracket).id(name);
     if (!arg.empty()) open(Delim::Paren).id(arg).close();
     return close();
@@ -61,7 +57,7 @@ class ExpandOut {
 // Checks and values both derives need, computed in the same order for each.
 struct ExpandParts {
   const Type* field_ty = nullptr;
-  std::vector<const Type*> trivial;
+  Vec<const Type*> trivial;
 };
 
 Result<ExpandParts> expand_analyse(const DeriveInput& input) {
@@ -73,11 +69,14 @@ Result<ExpandParts> expand_analyse(const DeriveInput& input) {
   if (!only) return only.take_error();
   auto trivial = trivial_fields(*list);
   if (!trivial) return trivial.take_error();
-  return ExpandParts{*only, trivial.take()};
+  ExpandParts parts;
+  parts.field_ty = *only;
+  parts.trivial = trivial.take();
+  return parts;
 }
 
 // `if false { ::velto::__private::assert_trivial::<T>(); ... }`, nothing without trivial fields.
-void expand_trivial_block(ExpandOut& o, std::span<const Type* const> types) {
+void expand_trivial_block(ExpandOut& o, Slice<const Type*> types) {
   if (types.empty()) return;
   o.id("if").id("false").open(Delim::Brace);
   for (const Type* ty : types) {
@@ -89,7 +88,7 @@ void expand_trivial_block(ExpandOut& o, std::span<const Type* const> types) {
 }
 
 // `::velto::__private::Layout::<T>::<constant>` with T `Self` or `Self::From`.
-void expand_layout_const(ExpandOut& o, bool from, std::string_view constant) {
+void expand_layout_const(ExpandOut& o, bool from, Str constant) {
   o.private_path(runtime::kLayout).op("::").p('<');
   if (from)
     o.self_from();
@@ -99,7 +98,7 @@ void expand_layout_const(ExpandOut& o, bool from, std::string_view constant) {
 }
 
 // The debug-build layout check, the same in both functions.
-void expand_layout_block(ExpandOut& o, std::string_view name) {
+void expand_layout_block(ExpandOut& o, Str name) {
   o.attr("cfg", "debug_assertions").open(Delim::Brace);
   o.attr("allow", "unused_imports");
   o.id("use").private_path(runtime::kLayoutUnsized).p(';');
@@ -116,7 +115,7 @@ void expand_layout_block(ExpandOut& o, std::string_view name) {
 }
 
 // `#[inline] fn velto(_from: &Self::From) -> &Self { ... }` and its `mut` twin.
-void expand_cast_fn(ExpandOut& o, bool mut, std::string_view name, std::span<const Type* const> trivial) {
+void expand_cast_fn(ExpandOut& o, bool mut, Str name, Slice<const Type*> trivial) {
   o.attr("inline");
   o.id("fn").id(mut ? runtime::kVeltoMut : runtime::kVelto);
   o.open(Delim::Paren).id("_from").p(':').p('&');
@@ -138,11 +137,18 @@ void expand_cast_fn(ExpandOut& o, bool mut, std::string_view name, std::span<con
   o.close();
 }
 
-// `<impl generics> <path> for <name><type generics> <where clause>`
-void expand_impl_header(ExpandOut& o, const DeriveInput& input, auto trait_path) {
+// `<impl generics> <path> for <name><type generics> <where clause>`, the trait `::velto::Velto`
+// or, given the field type, `::velto::__private::VeltoCustom<T>`.
+void expand_impl_header(ExpandOut& o, const DeriveInput& input, const Type* custom_of) {
   o.id("impl");
   print_impl_generics(o.raw(), input.generics);
-  trait_path();
+  if (custom_of) {
+    o.private_path(runtime::kVeltoCustomTrait).p('<');
+    print(o.raw(), *custom_of);
+    o.p('>');
+  } else {
+    o.op("::").id(runtime::kCrate).op("::").id(runtime::kVeltoTrait);
+  }
   o.id("for");
   o.raw().reuse(*input.ident);
   print_type_generics(o.raw(), input.generics);
@@ -155,11 +161,11 @@ Result<TokenStream> expand_velto(DeriveInput&& input) {
   auto parts = expand_analyse(input);
   if (!parts) return parts.take_error();
   // The identifier's text as printed: a raw identifier keeps its `r#`.
-  std::string_view name = input.ident->text;
+  Str name = input.ident->text;
 
   TokenStream out;
   ExpandOut o(out);
-  expand_impl_header(o, input, [&] { o.op("::").id(runtime::kCrate).op("::").id(runtime::kVeltoTrait); });
+  expand_impl_header(o, input, nullptr);
   o.open(Delim::Brace);
   o.id("type").id(runtime::kFrom).p('=');
   print(out, *parts->field_ty);
@@ -184,11 +190,7 @@ Result<TokenStream> expand_velto_custom(DeriveInput&& input) {
   o.id("struct").id(runtime::kMarkerStruct).open(Delim::Brace).close();
 
   o.id("unsafe");
-  expand_impl_header(o, input, [&] {
-    o.private_path(runtime::kVeltoCustomTrait).p('<');
-    print(out, *parts->field_ty);
-    o.p('>');
-  });
+  expand_impl_header(o, input, parts->field_ty);
   o.open(Delim::Brace);
   o.id("type").id(runtime::kCurrentCrateType).p('=').id(runtime::kMarkerStruct).p(';');
   if (!parts->trivial.empty()) {

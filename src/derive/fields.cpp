@@ -31,7 +31,7 @@ bool is_implicit_trivial(const Field& field) {
   switch (ty.kind) {
     case TypeKind::Path: {
       // The written name alone decides: aliases and look-alikes in other paths are not resolved.
-      std::string_view last = ty.last_ident ? ty.last_ident->text : std::string_view();
+      Str last = ty.last_ident ? ty.last_ident->text : Str();
       return last == "PhantomData" || last == "PhantomPinned";
     }
     case TypeKind::Tuple: return ty.tuple_elems == 0;
@@ -73,14 +73,14 @@ Result<const Type*> only_field_ty(FieldList list) {
   return candidate;
 }
 
-Result<std::vector<const Type*>> trivial_fields(FieldList list) {
+Result<Vec<const Type*>> trivial_fields(FieldList list) {
   auto test = decide_trivial(list);
   if (!test) return test.take_error();
-  std::vector<const Type*> types;
+  Vec<const Type*> types;
   for (const Field& field : list) {
     auto trivial = is_trivial(*test, field);
     if (!trivial) return trivial.take_error();
-    if (*trivial) types.push_back(&field.ty);
+    if (*trivial && !types.push(&field.ty)) return Error::out_of_memory();
   }
   return types;
 }

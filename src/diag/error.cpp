@@ -2,21 +2,40 @@
 
 namespace velto {
 
-Error Error::at(SpanId span, std::string message) { return spanning(span, span, std::move(message)); }
+Error Error::at(SpanId span, Str message, Str more, Str last) { return spanning(span, span, message, more, last); }
 
-Error Error::spanning(SpanId start, SpanId end, std::string message) {
+Error Error::spanning(SpanId start, SpanId end, Str message, Str more, Str last) {
   Error e;
-  e.entries_.push_back(ErrorEntry{std::move(message), start, end});
+  ErrorEntry entry;
+  entry.start = start;
+  entry.end = end;
+  bool ok = entry.message.reserve(static_cast<uint32_t>(message.size() + more.size() + last.size())) &&
+            entry.message.append(message) && entry.message.append(more) && entry.message.append(last);
+  if (!ok || !e.entries_.push(move(entry))) e.out_of_memory_ = true;
   return e;
 }
 
-Error Error::spanning(const TokenStream& tokens, std::string message) {
-  return spanning(tokens.first_span(), tokens.last_span(), std::move(message));
+Error Error::spanning(const TokenStream& tokens, Str message) {
+  return spanning(tokens.first_span(), tokens.last_span(), message);
+}
+
+Error Error::out_of_memory() {
+  Error e;
+  e.out_of_memory_ = true;
+  return e;
 }
 
 void Error::combine(Error&& other) {
-  for (auto& e : other.entries_) entries_.push_back(std::move(e));
+  out_of_memory_ = out_of_memory_ || other.out_of_memory_;
+  if (entries_.empty()) {
+    entries_ = move(other.entries_);
+  } else if (entries_.reserve(entries_.size() + other.entries_.size())) {
+    for (ErrorEntry& e : other.entries_) (void)entries_.push(move(e));
+  } else {
+    out_of_memory_ = true;
+  }
   other.entries_.clear();
+  other.out_of_memory_ = false;
 }
 
 void Error::render(TokenStream& out) const {
@@ -30,13 +49,6 @@ void Error::render(TokenStream& out) const {
     out.string(e.message, e.end);
     out.close();
   }
-}
-
-void collect(std::optional<Error>& into, Error&& error) {
-  if (into)
-    into->combine(std::move(error));
-  else
-    into.emplace(std::move(error));
 }
 
 } // namespace velto

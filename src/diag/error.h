@@ -3,29 +3,31 @@
 #ifndef VELTO_DIAG_ERROR_H
 #define VELTO_DIAG_ERROR_H
 
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
-
-#include "syntax/token.h"
+#include "base/check.h"
+#include "base/str.h"
+#include "base/vec.h"
+#include "token/token.h"
 
 namespace velto {
 
 struct ErrorEntry {
-  std::string message;
+  Text message;
   SpanId start = kCallSite;
   SpanId end = kCallSite;
 };
 
 class Error {
  public:
-  // At one span (the call site, a token, a delimiter).
-  static Error at(SpanId span, std::string message);
+  // Nothing collected yet; creating or combining gives it entries.
+  Error() = default;
+  // At one span (the call site, a token, a delimiter). The message is the parts in order.
+  static Error at(SpanId span, Str message, Str more = Str(), Str last = Str());
   // From S1 to S2.
-  static Error spanning(SpanId start, SpanId end, std::string message);
+  static Error spanning(SpanId start, SpanId end, Str message, Str more = Str(), Str last = Str());
   // Spanning the tokens of a printed node: first to last top-level tree, the call site when empty.
-  static Error spanning(const TokenStream& tokens, std::string message);
+  static Error spanning(const TokenStream& tokens, Str message);
+  // Memory ran out while a step ran: the entry function answers from storage it reserved.
+  static Error out_of_memory();
 
   Error(Error&&) = default;
   Error& operator=(Error&&) = default;
@@ -35,35 +37,49 @@ class Error {
   // Appends all entries of `other`, which is consumed.
   void combine(Error&& other);
   void render(TokenStream& out) const;
-  const std::vector<ErrorEntry>& entries() const { return entries_; }
+  const Vec<ErrorEntry>& entries() const { return entries_; }
+  bool empty() const { return entries_.empty() && !out_of_memory_; }
+  bool out_of_memory_seen() const { return out_of_memory_; }
 
  private:
-  Error() = default;
-  std::vector<ErrorEntry> entries_;
+  Vec<ErrorEntry> entries_;
+  bool out_of_memory_ = false;
 };
 
 struct Unit {};
 
-// Either a value or one error value.
+// Either a value or one error value. Taking the arm that is not there is a bug: the checked build
+// traps, the library gets the default value or an empty error.
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}
-  Result(Error error) : error_(std::move(error)) {}
+  Result(const T& value) : value_(value), ok_(true) {}
+  Result(T&& value) : value_(move(value)), ok_(true) {}
+  Result(Error&& error) : error_(move(error)), ok_(false) {}
 
-  bool ok() const { return value_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  T& operator*() { return *value_; }
-  const T& operator*() const { return *value_; }
-  T* operator->() { return &*value_; }
-  const T* operator->() const { return &*value_; }
-  T take() { return std::move(*value_); }
-  Error take_error() { return std::move(*error_); }
-  Error& error() { return *error_; }
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  T& operator*() { return value_; }
+  const T& operator*() const { return value_; }
+  T* operator->() { return &value_; }
+  const T* operator->() const { return &value_; }
+  T take() {
+    VELTO_CHECK(ok_);
+    return move(value_);
+  }
+  Error take_error() {
+    VELTO_CHECK(!ok_);
+    return move(error_);
+  }
+  Error& error() {
+    VELTO_CHECK(!ok_);
+    return error_;
+  }
 
  private:
-  std::optional<T> value_;
-  std::optional<Error> error_;
+  T value_{};
+  Error error_;
+  bool ok_;
 };
 
 using Status = Result<Unit>;
@@ -76,8 +92,8 @@ inline Status success() { return Unit{}; }
     if (!velto_try_) return velto_try_.take_error(); \
   } while (0)
 
-// Adds `error` to an optional collection: it becomes the collection or is appended to it.
-void collect(std::optional<Error>& into, Error&& error);
+// Adds `error` to a collection: the first one starts it, later ones are appended.
+inline void collect(Error& into, Error&& error) { into.combine(move(error)); }
 
 } // namespace velto
 

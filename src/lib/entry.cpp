@@ -1,11 +1,12 @@
 // The three entry functions behind the C ABI. Each always answers with tokens: generated code, or
-// compile errors; nothing thrown inside the core reaches the compiler.
-#include <new>
+// compile errors; when memory runs out, a compile error written into storage reserved up front.
+#include "lib/entry.h"
+
+#include <stdlib.h>
 
 #include "custom/function.h"
 #include "derive/derive.h"
 #include "diag/error.h"
-#include "lib/abi.h"
 #include "syntax/grammar.h"
 
 struct velto_output {
@@ -15,27 +16,26 @@ struct velto_output {
 namespace velto {
 namespace {
 
-constexpr const char* kInternal = "velto: internal error while expanding this macro";
-
-template <class F>
-velto_output* answer(F body) {
-  try {
-    auto* out = new velto_output;
-    try {
-      body(out->tokens);
-    } catch (...) {
-      out->tokens = TokenStream();
-      Error::at(kCallSite, kInternal).render(out->tokens);
-    }
-    return out;
-  } catch (...) {
-    return nullptr; // the bridge reports the failure itself
-  }
-}
+constexpr Str kInternal = "velto: internal error while expanding this macro";
+constexpr Str kOutOfMemory = "velto: out of memory while expanding this macro";
 
 Range whole(const TokenBuffer& buf) { return Range{buf.begin(), buf.end()}; }
 
-template <class Expand>
+// Either the generated stream or the rendering of its error.
+void answer_with(Result<TokenStream>&& generated, TokenStream& out) {
+  if (generated) {
+    out = generated.take();
+    return;
+  }
+  if (generated.error().out_of_memory_seen()) {
+    out.mark_failed();
+    return;
+  }
+  generated.error().render(out);
+}
+
+using Expand = Result<TokenStream> (*)(DeriveInput&&);
+
 void derive(const velto_stream& item, Expand expand, TokenStream& out) {
   TokenBuffer buf = TokenBuffer::from_stream(item);
   if (!buf.valid()) {
@@ -44,47 +44,104 @@ void derive(const velto_stream& item, Expand expand, TokenStream& out) {
   }
   auto input = parse_complete(whole(buf), buf.end(), kCallSite, parse_derive_input);
   if (!input) {
-    input.error().render(out);
+    answer_with(input.take_error(), out);
     return;
   }
-  auto generated = expand(input.take());
-  if (!generated) {
-    generated.error().render(out);
-    return;
-  }
-  out = generated.take();
+  answer_with(expand(input.take()), out);
 }
 
 } // namespace
+
+bool reserve_fallback(TokenStream& out) { return out.reserve(10, static_cast<uint32_t>(kOutOfMemory.size())); }
+
+void write_fallback(TokenStream& out) {
+  out.reset();
+  // `::core::compile_error! { "..." }` at the call site, as Error::render writes it.
+  out.op("::", kCallSite);
+  out.ident("core", kCallSite);
+  out.op("::", kCallSite);
+  out.ident("compile_error", kCallSite);
+  out.punct('!', false, kCallSite);
+  out.open(Delim::Brace, kCallSite);
+  out.string(kOutOfMemory, kCallSite);
+  out.close();
+}
+
+void derive_velto(const velto_stream& item, TokenStream& out) { derive(item, expand_velto, out); }
+
+void derive_velto_custom(const velto_stream& item, TokenStream& out) { derive(item, expand_velto_custom, out); }
+
+void velto_custom(const velto_stream& args, const velto_stream& item, TokenStream& out) {
+  TokenBuffer arg_buf = TokenBuffer::from_stream(args);
+  TokenBuffer item_buf = TokenBuffer::from_stream(item);
+  if (!arg_buf.valid() || !item_buf.valid()) {
+    Error::at(kCallSite, kInternal).render(out);
+    return;
+  }
+  auto function = parse_complete(whole(item_buf), item_buf.end(), kCallSite,
+                                 [&](Parser& p) { return parse_function(p, whole(arg_buf), arg_buf.end()); });
+  if (function) {
+    out = expand_function_body(function.take());
+    return;
+  }
+  if (function.error().out_of_memory_seen()) {
+    out.mark_failed();
+    return;
+  }
+  // The declaration goes back unchanged after the errors, so the compiler still sees it.
+  function.error().render(out);
+  out.print(whole(item_buf));
+}
+
 } // namespace velto
 
+namespace {
+
+using Entry = void (*)(const velto_stream*, const velto_stream*, velto::TokenStream&);
+
+// Runs one entry function into a new output. The fallback answer's storage is reserved before
+// anything else, so running out of memory later still ends in a compile error; null only when
+// even that storage could not be had.
+velto_output* answer(Entry entry, const velto_stream* args, const velto_stream* item) {
+  void* mem = malloc(sizeof(velto_output));
+  if (!mem) return nullptr;
+  auto* out = new (mem, velto::Place{}) velto_output();
+  velto::TokenStream fallback;
+  if (!velto::reserve_fallback(fallback)) {
+    out->~velto_output();
+    free(mem);
+    return nullptr;
+  }
+  entry(args, item, out->tokens);
+  if (out->tokens.failed()) {
+    velto::write_fallback(fallback);
+    out->tokens = velto::move(fallback);
+  }
+  return out;
+}
+
+void run_derive_velto(const velto_stream*, const velto_stream* item, velto::TokenStream& out) {
+  velto::derive_velto(*item, out);
+}
+void run_derive_velto_custom(const velto_stream*, const velto_stream* item, velto::TokenStream& out) {
+  velto::derive_velto_custom(*item, out);
+}
+void run_velto_custom(const velto_stream* args, const velto_stream* item, velto::TokenStream& out) {
+  velto::velto_custom(*args, *item, out);
+}
+
+} // namespace
+
 extern "C" velto_output* velto_derive_velto(const velto_stream* item) {
-  return velto::answer([&](velto::TokenStream& out) { velto::derive(*item, velto::expand_velto, out); });
+  return answer(run_derive_velto, nullptr, item);
 }
 
 extern "C" velto_output* velto_derive_velto_custom(const velto_stream* item) {
-  return velto::answer([&](velto::TokenStream& out) { velto::derive(*item, velto::expand_velto_custom, out); });
+  return answer(run_derive_velto_custom, nullptr, item);
 }
 
 extern "C" velto_output* velto_velto_custom(const velto_stream* args, const velto_stream* item) {
-  using namespace velto;
-  return answer([&](TokenStream& out) {
-    TokenBuffer arg_buf = TokenBuffer::from_stream(*args);
-    TokenBuffer item_buf = TokenBuffer::from_stream(*item);
-    if (!arg_buf.valid() || !item_buf.valid()) {
-      Error::at(kCallSite, kInternal).render(out);
-      return;
-    }
-    auto function = parse_complete(whole(item_buf), item_buf.end(), kCallSite,
-                                   [&](Parser& p) { return parse_function(p, whole(arg_buf), arg_buf.end()); });
-    if (function) {
-      out = expand_function_body(function.take());
-      return;
-    }
-    // The declaration goes back unchanged after the errors, so the compiler still sees it.
-    function.error().render(out);
-    out.print(whole(item_buf));
-  });
+  return answer(run_velto_custom, args, item);
 }
 
 extern "C" velto_stream velto_output_view(const velto_output* output) {
@@ -92,4 +149,8 @@ extern "C" velto_stream velto_output_view(const velto_output* output) {
   return output->tokens.view();
 }
 
-extern "C" void velto_output_free(velto_output* output) { delete output; }
+extern "C" void velto_output_free(velto_output* output) {
+  if (!output) return;
+  output->~velto_output();
+  free(output);
+}

@@ -6,9 +6,6 @@
 // Recursion happens only through groups, closures and the heads of `if`/`match`/loops, each of
 // which goes through expr_chain and its depth guard. Blocks are kept whole: their statements are
 // never needed.
-#include <array>
-#include <string_view>
-
 #include "syntax/grammar.h"
 
 namespace velto {
@@ -19,26 +16,27 @@ Status expr_chain(Parser& p, bool no_struct);
 bool expr_exhausted(const Parser& p) { return p.peek_token() == nullptr; }
 
 // Binary operators, longest first so that `<<=` is not read as `<`.
-constexpr std::array<std::string_view, 29> kExprBinary = {"<<=", ">>=", "&&", "||", "==", "!=", "<=", ">=", "<<", ">>",
-                                                          "+=",  "-=",  "*=", "/=", "%=", "^=", "&=", "|=", "+",  "-",
-                                                          "*",   "/",   "%",  "^",  "&",  "|",  "<",  ">",  "="};
+constexpr Str kExprBinary[] = {"<<=", ">>=", "&&", "||", "==", "!=", "<=", ">=", "<<", ">>",
+                               "+=",  "-=",  "*=", "/=", "%=", "^=", "&=", "|=", "+",  "-",
+                               "*",   "/",   "%",  "^",  "&",  "|",  "<",  ">",  "="};
 
 // The binary operator at the cursor, or an empty view. `=>` and `->` are no operators.
-std::string_view expr_peek_binary(const Parser& p) {
+Str expr_peek_binary(const Parser& p) {
   if (p.peek_punct("=>") || p.peek_punct("->") || p.peek_punct("..")) return {};
-  for (std::string_view op : kExprBinary)
+  for (Str op : kExprBinary)
     if (p.peek_punct(op)) return op;
   return {};
 }
 
 bool expr_is_start_keyword(const Token& t) {
-  static constexpr std::array<std::string_view, 18> kWords = {"true",  "false",    "if",    "match", "loop",   "while",
-                                                              "for",   "unsafe",   "const", "async", "move",   "return",
-                                                              "break", "continue", "yield", "let",   "static", "box"};
-  for (std::string_view w : kWords)
+  static constexpr Str kWords[] = {"true",  "false", "if",     "match", "loop",     "while", "for", "unsafe", "const",
+                                   "async", "move",  "return", "break", "continue", "yield", "let", "static", "box"};
+  for (Str w : kWords)
     if (t.text == w) return true;
   return false;
 }
+
+constexpr Str kExprNotOperand[] = {"!=", "-=", "->", "*=", "&=", "|=", "<=", "<<="};
 
 bool expr_can_begin(const Parser& p, bool no_struct) {
   if (peek_filled_group(p)) return true;
@@ -51,7 +49,7 @@ bool expr_can_begin(const Parser& p, bool no_struct) {
     case Kind::Punct:
       // `!=`, `-=`, `<=` and the like are operators, though their first character may begin an
       // operand (`a.. != b`)
-      for (std::string_view op : {"!=", "-=", "->", "*=", "&=", "|=", "<=", "<<="})
+      for (Str op : kExprNotOperand)
         if (p.peek_punct(op)) return false;
       return p.peek_punct("::") || p.peek_lifetime() || t->is_punct('<') || t->is_punct('-') || t->is_punct('!') ||
              t->is_punct('*') || t->is_punct('&') || t->is_punct('|') || t->is_punct('#') || p.peek_punct("..");
@@ -284,14 +282,14 @@ Status expr_atom(Parser& p, bool no_struct) {
       if (!is_path_word(*t)) break;
       auto path = parse_expr_path(p);
       if (!path) return path.take_error();
-      return expr_path_tail(p, no_struct, path->segments.back().has_arguments);
+      return expr_path_tail(p, no_struct, path->last.has_arguments);
     }
     default: break;
   }
   if (p.peek_punct("::")) {
     auto path = parse_expr_path(p);
     if (!path) return path.take_error();
-    return expr_path_tail(p, no_struct, path->segments.back().has_arguments);
+    return expr_path_tail(p, no_struct, path->last.has_arguments);
   }
   return p.error_expected("expression");
 }
@@ -389,7 +387,7 @@ Status expr_chain(Parser& p, bool no_struct) {
       need_operand = expr_can_begin(p, no_struct);
       continue;
     }
-    std::string_view op = expr_peek_binary(p);
+    Str op = expr_peek_binary(p);
     if (op.empty()) return success();
     VELTO_TRY(p.parse_punct(op));
     need_operand = true;

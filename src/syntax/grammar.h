@@ -3,8 +3,6 @@
 #ifndef VELTO_SYNTAX_GRAMMAR_H
 #define VELTO_SYNTAX_GRAMMAR_H
 
-#include <vector>
-
 #include "diag/error.h"
 #include "syntax/ast.h"
 #include "syntax/parser.h"
@@ -12,8 +10,8 @@
 namespace velto {
 
 // --- attributes and visibility ---
-Result<std::vector<Attribute>> parse_outer_attributes(Parser& p); // zero or more `#[...]`
-Result<std::vector<Attribute>> parse_inner_attributes(Parser& p); // zero or more `#![...]`
+Result<Vec<Attribute>> parse_outer_attributes(Parser& p); // zero or more `#[...]`
+Result<Vec<Attribute>> parse_inner_attributes(Parser& p); // zero or more `#![...]`
 // Inherited (nothing written, or an empty group without delimiters), `pub`, `pub(crate)`,
 // `pub(self)`, `pub(super)`, `pub(in path)`.
 Result<Visibility> parse_visibility(Parser& p);

@@ -1,6 +1,4 @@
 // Attributes, visibilities and derive inputs (structs, enums and unions).
-#include <string_view>
-
 #include "syntax/grammar.h"
 
 namespace velto {
@@ -15,7 +13,7 @@ Result<Path> item_attr_path(Parser& p) {
   for (;;) {
     auto word = p.parse_ident_any();
     if (!word) return word.take_error();
-    path.segments.push_back(PathSegment{*word, false});
+    path.add(*word);
     if (!p.peek_punct("::")) break;
     VELTO_TRY(p.parse_punct("::"));
     if (!p.peek_ident_any()) return p.error_expected("path segment after `::`");
@@ -93,15 +91,15 @@ Result<Field> item_field(Parser& p, bool named) {
 }
 
 // The fields inside `{ }` or `( )`, with the group next; leftovers go to the complete-parse rule.
-Result<std::vector<Field>> item_fields(Parser& p, Delim delim) {
+Result<Vec<Field>> item_fields(Parser& p, Delim delim) {
   auto group = p.parse_group(delim);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  std::vector<Field> fields;
+  Vec<Field> fields;
   while (!item_exhausted(c)) {
     auto field = item_field(c, delim == Delim::Brace);
     if (!field) return field.take_error();
-    fields.push_back(field.take());
+    if (!fields.push(field.take())) return Error::out_of_memory();
     if (!c.peek_punct(",")) break;
     VELTO_TRY(c.parse_punct(","));
   }
@@ -146,7 +144,7 @@ Status item_variants(Parser& p, DeriveInput& input) {
   while (!item_exhausted(c)) {
     auto variant = item_variant(c);
     if (!variant) return variant.take_error();
-    input.variants.push_back(variant.take());
+    if (!input.variants.push(variant.take())) return Error::out_of_memory();
     if (!c.peek_punct(",")) break;
     VELTO_TRY(c.parse_punct(","));
   }
@@ -193,22 +191,22 @@ Status item_struct_body(Parser& p, DeriveInput& input) {
 
 } // namespace
 
-Result<std::vector<Attribute>> parse_outer_attributes(Parser& p) {
-  std::vector<Attribute> attrs;
+Result<Vec<Attribute>> parse_outer_attributes(Parser& p) {
+  Vec<Attribute> attrs;
   while (p.peek_punct("#") && !item_peek_inner_attr(p)) {
     auto attr = item_attribute(p, AttrStyle::Outer);
     if (!attr) return attr.take_error();
-    attrs.push_back(attr.take());
+    if (!attrs.push(attr.take())) return Error::out_of_memory();
   }
   return attrs;
 }
 
-Result<std::vector<Attribute>> parse_inner_attributes(Parser& p) {
-  std::vector<Attribute> attrs;
+Result<Vec<Attribute>> parse_inner_attributes(Parser& p) {
+  Vec<Attribute> attrs;
   while (item_peek_inner_attr(p)) {
     auto attr = item_attribute(p, AttrStyle::Inner);
     if (!attr) return attr.take_error();
-    attrs.push_back(attr.take());
+    if (!attrs.push(attr.take())) return Error::out_of_memory();
   }
   return attrs;
 }

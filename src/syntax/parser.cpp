@@ -1,13 +1,10 @@
 #include "syntax/parser.h"
 
-#include <algorithm>
-#include <array>
-
 namespace velto {
 
 namespace {
 
-constexpr std::array<std::string_view, 52> kKeywords = {
+constexpr Str kKeywords[] = {
     "_",      "abstract", "as",      "async", "await",   "become", "box",   "break", "const",    "continue", "crate",
     "do",     "dyn",      "else",    "enum",  "extern",  "false",  "final", "fn",    "for",      "if",       "impl",
     "in",     "let",      "loop",    "macro", "match",   "mod",    "move",  "mut",   "override", "priv",     "pub",
@@ -26,27 +23,20 @@ const Token* skip_none(const Token* p, const Token* scope) {
   }
 }
 
-std::string backticked(std::string_view s) {
-  std::string r = "`";
-  r.append(s);
-  r.push_back('`');
-  return r;
-}
-
 } // namespace
 
-bool is_keyword(std::string_view text) {
+bool is_keyword(Str text) {
   // Called on every identifier peek: rule out most names by length and first letter before the
   // list is scanned.
   if (text.empty() || text.size() > 8) return false;
   char c = text[0];
   if (c != '_' && c != 'S' && (c < 'a' || c > 'y')) return false;
-  for (std::string_view kw : kKeywords)
+  for (Str kw : kKeywords)
     if (kw[0] == c && kw == text) return true;
   return false;
 }
 
-std::string_view closing_display(Delim delim) {
+Str closing_display(Delim delim) {
   switch (delim) {
     case Delim::Paren: return "`)`";
     case Delim::Brace: return "`}`";
@@ -78,7 +68,7 @@ const Token* Parser::peek_token2() const {
   return t == scope_ ? nullptr : t;
 }
 
-bool Parser::peek_keyword(std::string_view kw) const {
+bool Parser::peek_keyword(Str kw) const {
   const Token* t = peek_token();
   return t && t->is_ident(kw);
 }
@@ -93,7 +83,7 @@ bool Parser::peek_ident_any() const {
   return t && t->kind == Kind::Ident;
 }
 
-bool Parser::peek_punct(std::string_view op) const {
+bool Parser::peek_punct(Str op) const {
   const Token* t = peek_token();
   for (size_t i = 0; i < op.size(); ++i, ++t) {
     if (!t || t >= scope_ || !t->is_punct(static_cast<unsigned char>(op[i]))) return false;
@@ -124,18 +114,24 @@ SpanId Parser::span_here() const {
   return t->kind == Kind::Open ? t->span_open : t->span;
 }
 
-Error Parser::error_here(std::string message) const { return Error::at(span_here(), std::move(message)); }
+Error Parser::error_here(Str message) const { return Error::at(span_here(), message); }
 
-Error Parser::error_expected(std::string_view what) const {
-  std::string msg = peek_token() ? "expected " : "unexpected end of input, expected ";
-  msg.append(what);
-  return error_here(std::move(msg));
+Error Parser::error_expected(Str what) const {
+  return Error::at(span_here(), peek_token() ? "expected " : "unexpected end of input, expected ", what);
 }
 
-Error Parser::error_expected_punct(std::string_view op) const { return error_here("expected " + backticked(op)); }
+Error Parser::error_expected_punct(Str op) const { return Error::at(span_here(), "expected `", op, "`"); }
 
-Result<const Token*> Parser::parse_keyword(std::string_view kw) {
-  if (!peek_keyword(kw)) return error_expected(backticked(kw));
+namespace {
+// Rule 2 for a keyword: "expected `kw`", prefixed at the end of the scope.
+Error expected_keyword(const Parser& p, Str kw) {
+  Text what = concat("`", kw, "`");
+  return p.error_expected(what);
+}
+} // namespace
+
+Result<const Token*> Parser::parse_keyword(Str kw) {
+  if (!peek_keyword(kw)) return expected_keyword(*this, kw);
   const Token* t = peek_token();
   p_ = t + 1;
   normalize();
@@ -145,7 +141,7 @@ Result<const Token*> Parser::parse_keyword(std::string_view kw) {
 Result<const Token*> Parser::parse_ident() {
   const Token* t = peek_token();
   if (t && t->kind == Kind::Ident && is_keyword(t->text))
-    return Error::at(t->span, "expected identifier, found keyword " + backticked(t->text));
+    return Error::at(t->span, "expected identifier, found keyword `", t->text, "`");
   if (!t || t->kind != Kind::Ident) return error_expected("identifier");
   p_ = t + 1;
   normalize();
@@ -160,7 +156,7 @@ Result<const Token*> Parser::parse_ident_any() {
   return t;
 }
 
-Result<const Token*> Parser::parse_punct(std::string_view op) {
+Result<const Token*> Parser::parse_punct(Str op) {
   if (!peek_punct(op)) return error_expected_punct(op);
   const Token* t = peek_token();
   p_ = t + op.size();
@@ -234,18 +230,15 @@ void Parser::finish(const Parser& content) const {
   shared_->unexpected_delim = content.delim_;
 }
 
-std::optional<Error> complete_parse_error(const Parser& outermost) {
+Error complete_parse_error(const Parser& outermost) {
   const ParseShared& s = *outermost.shared();
   if (s.unexpected) {
-    std::string msg = "unexpected token";
-    if (s.unexpected_delimited && s.unexpected_delim != Delim::None) {
-      msg += ", expected ";
-      msg += closing_display(s.unexpected_delim);
-    }
-    return Error::at(s.unexpected->span, std::move(msg));
+    if (s.unexpected_delimited && s.unexpected_delim != Delim::None)
+      return Error::at(s.unexpected->span, "unexpected token, expected ", closing_display(s.unexpected_delim));
+    return Error::at(s.unexpected->span, "unexpected token");
   }
   if (const Token* t = outermost.first_remaining(nullptr)) return Error::at(t->span, "unexpected token");
-  return std::nullopt;
+  return Error();
 }
 
 Parser::Nest::Nest(const Parser& p)
@@ -257,15 +250,15 @@ Error Parser::Nest::error() const {
   return Error::at(span_, "nesting too deep: velto reads at most 256 levels of nested types and expressions");
 }
 
-bool Lookahead::peek_keyword(std::string_view kw) {
+bool Lookahead::peek_keyword(Str kw) {
   if (p_.peek_keyword(kw)) return true;
-  add(backticked(kw));
+  add(kw, true);
   return false;
 }
 
-bool Lookahead::peek_punct(std::string_view op) {
+bool Lookahead::peek_punct(Str op) {
   if (p_.peek_punct(op)) return true;
-  add(backticked(op));
+  add(op, true);
   return false;
 }
 
@@ -300,27 +293,23 @@ bool Lookahead::peek_group(Delim delim) {
 
 bool Lookahead::peek_end() {
   if (p_.at_end()) return true;
-  if (p_.delimited() && p_.delim() != Delim::None) add(std::string(closing_display(p_.delim())));
+  if (p_.delimited() && p_.delim() != Delim::None) add(closing_display(p_.delim()));
   return false;
 }
 
 Error Lookahead::error() const {
   const Token* t = p_.peek_token();
-  if (alternatives_.empty()) {
+  if (count_ == 0) {
     if (!t) return Error::at(p_.end_span(), "unexpected end of input");
     return Error::at(t->span, "unexpected token");
   }
-  std::string what;
-  if (alternatives_.size() == 1) {
-    what = alternatives_[0];
-  } else if (alternatives_.size() == 2) {
-    what = alternatives_[0] + " or " + alternatives_[1];
-  } else {
-    what = "one of: ";
-    for (size_t i = 0; i < alternatives_.size(); ++i) {
-      if (i) what += ", ";
-      what += alternatives_[i];
-    }
+  Text what;
+  if (count_ > 2) what.append("one of: ");
+  for (int i = 0; i < count_; ++i) {
+    if (i) what.append(count_ == 2 ? " or " : ", ");
+    if (alternatives_[i].quoted) what.push('`');
+    what.append(alternatives_[i].text);
+    if (alternatives_[i].quoted) what.push('`');
   }
   return p_.error_expected(what);
 }

@@ -4,17 +4,14 @@
 #ifndef VELTO_SYNTAX_PARSER_H
 #define VELTO_SYNTAX_PARSER_H
 
-#include <string>
-#include <string_view>
-#include <vector>
-
+#include "base/str.h"
 #include "diag/error.h"
-#include "syntax/token.h"
+#include "token/token.h"
 
 namespace velto {
 
 // The words that can never be an identifier (a raw identifier keeps its `r#` and never matches).
-bool is_keyword(std::string_view text);
+bool is_keyword(Str text);
 
 // Deepest nesting of parse steps (types in types, expressions in groups, ...) accepted before
 // the parse gives up with a compile error instead of risking the stack.
@@ -34,6 +31,7 @@ struct ParseShared {
 // End); groups without delimiters are looked through wherever a single token is expected.
 class Parser {
  public:
+  Parser() = default; // stands for nothing until assigned
   Parser(const Token* begin, const Token* scope_end, SpanId end_span, bool delimited, Delim delim, ParseShared* shared);
 
   // --- where we are ---
@@ -52,21 +50,21 @@ class Parser {
   void advance_to(const Parser& fork) { p_ = fork.p_; }
 
   // --- peeking (nothing is consumed) ---
-  bool peek_keyword(std::string_view kw) const;
+  bool peek_keyword(Str kw) const;
   bool peek_ident() const;     // an identifier that is not a keyword
   bool peek_ident_any() const; // any identifier, keywords included
   // Punctuation as written: every character but the last must be joint.
-  bool peek_punct(std::string_view op) const;
+  bool peek_punct(Str op) const;
   bool peek_lifetime() const;
   bool peek_literal() const;
   bool peek_group(Delim delim) const; // Delim::None: the next tree is a group without delimiters
 
   // --- consuming; each failure follows the rules above ---
-  Result<const Token*> parse_keyword(std::string_view kw);
+  Result<const Token*> parse_keyword(Str kw);
   Result<const Token*> parse_ident();     // "expected identifier" / "... found keyword `x`"
   Result<const Token*> parse_ident_any(); // also accepts keywords
   // Returns the first character's token; the others follow it in the buffer.
-  Result<const Token*> parse_punct(std::string_view op);
+  Result<const Token*> parse_punct(Str op);
   Result<const Token*> parse_lifetime(); // the `'` token; the name follows it
   Result<const Token*> parse_literal();
   // Takes one token tree as it stands, a group without delimiters included.
@@ -80,11 +78,11 @@ class Parser {
   // --- errors ---
   // Rule 2: "expected <what>" at the next token (a group: its opening delimiter), or with the
   // prefix "unexpected end of input, " at the end-of-input span.
-  Error error_expected(std::string_view what) const;
+  Error error_expected(Str what) const;
   // Rule 3: punctuation, never prefixed.
-  Error error_expected_punct(std::string_view op) const;
+  Error error_expected_punct(Str op) const;
   // A message at the next token (a group: its opening delimiter) or the end-of-input span.
-  Error error_here(std::string message) const;
+  Error error_here(Str message) const;
   SpanId span_here() const;
 
   // --- nesting ---
@@ -112,12 +110,12 @@ class Parser {
 
  private:
   void normalize();
-  const Token* p_;
-  const Token* scope_;
-  SpanId end_span_;
-  bool delimited_;
-  Delim delim_;
-  ParseShared* shared_;
+  const Token* p_ = nullptr;
+  const Token* scope_ = nullptr;
+  SpanId end_span_ = kCallSite;
+  bool delimited_ = false;
+  Delim delim_ = Delim::None;
+  ParseShared* shared_ = nullptr;
 };
 
 // A delimited group just read: its Open entry and a parser over its contents.
@@ -130,41 +128,49 @@ struct ParsedGroup {
 class Lookahead {
  public:
   explicit Lookahead(const Parser& p) : p_(p) {}
-  bool peek_keyword(std::string_view kw);
-  bool peek_punct(std::string_view op);
+  bool peek_keyword(Str kw);
+  bool peek_punct(Str op);
   bool peek_ident();
   bool peek_lifetime();
   bool peek_literal();
   bool peek_group(Delim delim);
   bool peek_end(); // the end of the scope: shows as its closing delimiter, left out outermost
-  // Records an alternative checked some other way.
-  void add(std::string display) { alternatives_.push_back(std::move(display)); }
+  // Records an alternative checked some other way; `quoted` puts it between backticks.
+  void add(Str display, bool quoted = false) {
+    VELTO_CHECK(count_ < kMax);
+    if (count_ < kMax) alternatives_[count_++] = Alternative{display, quoted};
+  }
   Error error() const;
 
  private:
+  struct Alternative {
+    Str text;
+    bool quoted;
+  };
+  static constexpr int kMax = 8; // the grammar offers at most a handful at one place
   const Parser& p_;
-  std::vector<std::string> alternatives_;
+  Alternative alternatives_[kMax];
+  int count_ = 0;
 };
 
-// The complete-parse check after the outermost step succeeded.
-std::optional<Error> complete_parse_error(const Parser& outermost);
+// The complete-parse check after the outermost step succeeded; empty when nothing is left.
+Error complete_parse_error(const Parser& outermost);
 
 // Runs `step` over a whole token run as one complete parse (rule 5) whose outermost
 // end-of-input span is `end_span`.
 template <class F>
-auto parse_complete(Range tokens, const Token* scope_end, SpanId end_span, F step)
-    -> decltype(step(std::declval<Parser&>())) {
+auto parse_complete(Range tokens, const Token* scope_end, SpanId end_span, F step) {
   ParseShared shared;
   Parser p(tokens.begin, scope_end, end_span, false, Delim::None, &shared);
   auto result = step(p);
   if (!result.ok()) return result;
-  std::optional<Error> leftover = complete_parse_error(p);
-  if (leftover) return std::move(*leftover);
+  Error leftover = complete_parse_error(p);
+  if (!leftover.empty()) return decltype(result)(move(leftover));
   return result;
 }
 
 // Display text of a delimiter's closing character, as in "`)`".
-std::string_view closing_display(Delim delim);
+Str closing_display(Delim delim);
 
 } // namespace velto
 

@@ -3,8 +3,6 @@
 // Punctuation arrives one character per token, so `<<`, `>>` and `&&` are taken a character at a
 // time and the grammar never has to split a token. Recursion (types inside types, bounds inside
 // parentheses) goes through type_parse and type_bound, which hold the depth guard.
-#include <string_view>
-
 #include "syntax/grammar.h"
 
 namespace velto {
@@ -129,8 +127,8 @@ Status type_path_rest(Parser& p, TypePathStyle style, Path& path) {
     if (!t || !is_path_word(*t)) return p.error_expected("path segment after `::`");
     auto word = p.parse_ident_any();
     if (!word) return word.take_error();
-    path.segments.push_back(PathSegment{*word, false});
-    VELTO_TRY(type_segment_args(p, style, path.segments.back()));
+    path.add(*word);
+    VELTO_TRY(type_segment_args(p, style, path.last));
   }
   return success();
 }
@@ -139,8 +137,8 @@ Result<Path> type_path(Parser& p, TypePathStyle style) {
   Path path = begin_path(p);
   auto word = type_path_word(p);
   if (!word) return word.take_error();
-  path.segments.push_back(PathSegment{*word, false});
-  VELTO_TRY(type_segment_args(p, style, path.segments.back()));
+  path.add(*word);
+  VELTO_TRY(type_segment_args(p, style, path.last));
   VELTO_TRY(type_path_rest(p, style, path));
   path.range.end = p.cursor();
   return path;
@@ -291,7 +289,7 @@ Type type_done(Type ty, const Parser& p, TypeKind kind) {
 
 // What may follow a path in type position: a macro call, or `+` bounds of a trait object.
 Result<Type> type_after_path(Parser& p, Type ty, const Path& path, bool allow_plus) {
-  if (!path.segments.back().has_arguments && p.peek_punct("!") && !p.peek_punct("!=")) {
+  if (!path.last.has_arguments && p.peek_punct("!") && !p.peek_punct("!=")) {
     Parser fork = p;
     (void)fork.parse_punct("!");
     if (fork.peek_group(Delim::Paren) || fork.peek_group(Delim::Bracket) || fork.peek_group(Delim::Brace)) {
@@ -305,7 +303,7 @@ Result<Type> type_after_path(Parser& p, Type ty, const Path& path, bool allow_pl
   auto tail = type_plus_tail(p, allow_plus);
   if (!tail) return tail.take_error();
   if (*tail) return type_done(ty, p, TypeKind::Other);
-  ty.last_ident = path.segments.back().ident;
+  ty.last_ident = path.last.ident;
   return type_done(ty, p, TypeKind::Path);
 }
 
@@ -321,7 +319,7 @@ Result<Type> type_tuple(Parser& p, Type ty, bool allow_plus) {
   }
   VELTO_TRY(type_parse(c, true));
   bool tuple = false;
-  size_t count = 1;
+  uint32_t count = 1;
   if (c.peek_punct(",")) {
     tuple = true;
     VELTO_TRY(c.parse_punct(","));
@@ -552,8 +550,8 @@ Status type_generic_arg(Parser& p) {
     path.range.begin = p.cursor();
     auto word = p.parse_ident_any();
     if (!word) return word.take_error();
-    path.segments.push_back(PathSegment{*word, false});
-    VELTO_TRY(type_segment_args(p, TypePathStyle::Type, path.segments.back()));
+    path.add(*word);
+    VELTO_TRY(type_segment_args(p, TypePathStyle::Type, path.last));
     if (type_peek_eq(p)) {
       VELTO_TRY(p.parse_punct("="));
       if (type_peek_const_arg(p)) return type_const_arg(p);
@@ -705,7 +703,7 @@ Result<Generics> parse_generics(Parser& p) {
   while (!p.peek_punct(">") && !type_exhausted(p)) {
     auto param = type_generic_param(p);
     if (!param) return param.take_error();
-    g.params.push_back(param.take());
+    if (!g.params.push(param.take())) return Error::out_of_memory();
     if (!p.peek_punct(",")) break;
     auto comma = p.parse_punct(",");
     if (!comma) return comma.take_error();

@@ -78,7 +78,7 @@ std::string described(const Error& e, const Source& src) {
   std::string r;
   for (const ErrorEntry& entry : e.entries()) {
     if (!r.empty()) r += "; ";
-    r += entry.message + " @ " + src.describe(entry.start);
+    r += str(entry.message) + " @ " + src.describe(entry.start);
     if (entry.end != entry.start) r += ".." + src.describe(entry.end);
   }
   return r;

@@ -75,7 +75,7 @@ std::vector<std::string> actual_lines(const Source& src, const Error& error) {
   std::vector<std::string> lines;
   for (const ErrorEntry& e : error.entries()) {
     std::string start = src.describe(e.start), end = src.describe(e.end);
-    lines.push_back(e.message + " @ " + start + (end == start ? "" : " .. " + end));
+    lines.push_back(str(e.message) + " @ " + start + (end == start ? "" : " .. " + end));
   }
   return lines;
 }

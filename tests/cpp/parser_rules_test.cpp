@@ -20,13 +20,13 @@ Status drop(Result<T> r) {
 }
 
 Step kw(std::string k) {
-  return [k](Parser& p) { return drop(p.parse_keyword(k)); };
+  return [k](Parser& p) { return drop(p.parse_keyword(as_str(k))); };
 }
 Step ident() {
   return [](Parser& p) { return drop(p.parse_ident()); };
 }
 Step punct(std::string op) {
-  return [op](Parser& p) { return drop(p.parse_punct(op)); };
+  return [op](Parser& p) { return drop(p.parse_punct(as_str(op))); };
 }
 Step nothing() {
   return [](Parser&) { return success(); };
@@ -59,10 +59,12 @@ Step choose(std::vector<std::string> alternatives) {
   return [alternatives](Parser& p) -> Status {
     Lookahead look(p);
     for (const std::string& a : alternatives) {
+      // The lookahead keeps its alternatives' texts: views into `alternatives`, which outlives it.
+      Str word = as_str(std::string_view(a).substr(a.find(':') + 1));
       if (a.rfind("kw:", 0) == 0) {
-        if (look.peek_keyword(a.substr(3))) return drop(p.parse_keyword(a.substr(3)));
+        if (look.peek_keyword(word)) return drop(p.parse_keyword(word));
       } else if (a.rfind("punct:", 0) == 0) {
-        if (look.peek_punct(a.substr(6))) return drop(p.parse_punct(a.substr(6)));
+        if (look.peek_punct(word)) return drop(p.parse_punct(word));
       } else if (a == "ident") {
         if (look.peek_ident()) return drop(p.parse_ident());
       } else if (a == "lifetime") {
@@ -81,9 +83,9 @@ Step choose(std::vector<std::string> alternatives) {
 std::string outcome(const Source& src, const Step& step) {
   Status r = parse_complete(src.all(), src.buffer().end(), kCallSite, [&](Parser& p) { return step(p); });
   if (r.ok()) return "ok";
-  const std::vector<ErrorEntry>& e = r.error().entries();
+  const Vec<ErrorEntry>& e = r.error().entries();
   if (e.size() != 1) return "entries: " + std::to_string(e.size());
-  std::string s = e[0].message + "@" + src.describe(e[0].start);
+  std::string s = str(e[0].message) + "@" + src.describe(e[0].start);
   if (e[0].end != e[0].start) s += ".." + src.describe(e[0].end);
   return s;
 }

@@ -1,0 +1,189 @@
+#include "token/token.h"
+
+namespace velto {
+
+TokenBuffer TokenBuffer::from_stream(const velto_stream& stream) {
+  TokenBuffer buf;
+  buf.tokens_.clear();
+  if (stream.len >= 0x7fffffffu || !buf.tokens_.reserve(static_cast<uint32_t>(stream.len + 1))) {
+    buf.valid_ = false;
+    (void)buf.tokens_.push(Token());
+    return buf;
+  }
+  const Token* base = buf.tokens_.data();
+  for (size_t i = 0; i < stream.len; ++i) {
+    const velto_token& in = stream.tokens[i];
+    Token t;
+    switch (in.kind) {
+      case VELTO_IDENT: t.kind = Kind::Ident; break;
+      case VELTO_PUNCT: t.kind = Kind::Punct; break;
+      case VELTO_LITERAL: t.kind = Kind::Literal; break;
+      case VELTO_OPEN: t.kind = Kind::Open; break;
+      default: t.kind = Kind::Close; break;
+    }
+    t.delim = static_cast<Delim>(in.flag & 3);
+    t.joint = in.kind == VELTO_PUNCT && in.flag != 0;
+    t.ch = in.ch;
+    if (in.len != 0 && size_t(in.text) + in.len <= stream.text_len) t.text = Str(stream.text + in.text, in.len);
+    t.span = in.span;
+    t.span_open = in.span_open;
+    t.span_close = in.span_close;
+    t.tree = in.tree;
+    if ((t.kind == Kind::Open || t.kind == Kind::Close) && in.match < stream.len) t.partner = base + in.match;
+    (void)buf.tokens_.push(t); // within the reserved storage
+  }
+  (void)buf.tokens_.push(Token());
+  // A malformed array (never sent by the bridge) degrades to leaves rather than dangling links.
+  for (uint32_t i = 0; i < stream.len; ++i) {
+    const Token& t = buf.tokens_[i];
+    bool linked = t.partner && t.partner->partner == &t &&
+                  ((t.kind == Kind::Open && t.partner > &t) || (t.kind == Kind::Close && t.partner < &t));
+    if ((t.kind == Kind::Open || t.kind == Kind::Close) && !linked) {
+      buf.valid_ = false;
+      return buf;
+    }
+  }
+  return buf;
+}
+
+void TokenBuffer::push_leaf(const Token& token) {
+  if (!building_) {
+    tokens_.pop(); // the End entry comes back with finish()
+    building_ = true;
+  }
+  if (!tokens_.push(token)) valid_ = false;
+}
+
+void TokenBuffer::push_open(Delim delim, SpanId whole, SpanId open, SpanId close, uint32_t tree) {
+  Token t;
+  t.kind = Kind::Open;
+  t.delim = delim;
+  t.span = whole;
+  t.span_open = open;
+  t.span_close = close;
+  t.tree = tree;
+  push_leaf(t);
+  if (!open_stack_.push(tokens_.size() - 1)) valid_ = false;
+}
+
+void TokenBuffer::push_close() {
+  if (open_stack_.empty()) {
+    valid_ = false; // a close without an open is dropped; finish() reports it
+    return;
+  }
+  uint32_t o = open_stack_.back();
+  open_stack_.pop();
+  Token t = tokens_[o];
+  t.kind = Kind::Close;
+  t.tree = kNoTree;
+  push_leaf(t);
+  if (!pairs_.push(Pair{o, tokens_.size() - 1})) valid_ = false;
+}
+
+bool TokenBuffer::finish() {
+  bool ok = valid_ && open_stack_.empty();
+  while (!open_stack_.empty()) push_close(); // keep every Open paired
+  if (building_ && !tokens_.push(Token())) ok = false;
+  building_ = false;
+  valid_ = ok;
+  for (const Pair& p : pairs_) {
+    if (p.close >= tokens_.size()) continue;
+    tokens_[p.open].partner = &tokens_[p.close];
+    tokens_[p.close].partner = &tokens_[p.open];
+  }
+  pairs_.clear();
+  open_stack_.clear();
+  return ok;
+}
+
+void TokenStream::push_text(uint8_t kind, Str text, SpanId span) {
+  velto_token t{};
+  t.kind = kind;
+  t.text = text_.size();
+  t.len = static_cast<uint32_t>(text.size());
+  t.span = span;
+  if (!text_.append(text)) failed_ = true;
+  push(t);
+}
+
+void TokenStream::op(Str chars, SpanId span) {
+  for (size_t i = 0; i < chars.size(); ++i) punct(static_cast<unsigned char>(chars[i]), i + 1 < chars.size(), span);
+}
+
+void TokenStream::open(Delim delim, SpanId span) {
+  velto_token t{};
+  t.kind = VELTO_OPEN;
+  t.flag = static_cast<uint8_t>(delim);
+  t.span = t.span_open = t.span_close = span;
+  if (!open_stack_.push(tokens_.size())) failed_ = true;
+  push(t);
+}
+
+void TokenStream::close() {
+  if (open_stack_.empty()) return;
+  uint32_t o = open_stack_.back();
+  open_stack_.pop();
+  if (o >= tokens_.size()) return;
+  velto_token t = tokens_[o];
+  t.kind = VELTO_CLOSE;
+  t.match = o;
+  tokens_[o].match = tokens_.size();
+  push(t);
+}
+
+void TokenStream::print(Range range) {
+  const Token* p = range.begin;
+  while (p && p < range.end) {
+    if (p->kind == Kind::Open) {
+      if (p->partner < range.end) {
+        reuse(*p);
+        p = p->partner + 1;
+      } else {
+        ++p; // a group without delimiters that the run enters
+      }
+    } else if (p->kind == Kind::Close || p->kind == Kind::End) {
+      ++p; // leaving such a group
+    } else {
+      reuse(*p);
+      ++p;
+    }
+  }
+}
+
+void TokenStream::run(const velto_token* tokens, uint32_t n, Str text) {
+  uint32_t base = text_.size();
+  uint32_t first = tokens_.size();
+  if (!text_.append(text) || !tokens_.append(tokens, n)) {
+    failed_ = true;
+    return;
+  }
+  for (uint32_t i = first; i < first + n; ++i) {
+    velto_token& t = tokens_[i];
+    if (t.kind == VELTO_IDENT || t.kind == VELTO_STRING || t.kind == VELTO_LITERAL) t.text += base;
+  }
+}
+
+void TokenStream::reset() {
+  tokens_.clear();
+  text_.clear();
+  open_stack_.clear();
+  failed_ = false;
+}
+
+bool TokenStream::reserve(uint32_t tokens, uint32_t text) {
+  return tokens_.reserve(tokens) && text_.reserve(text) && open_stack_.reserve(4);
+}
+
+// The entries cross the boundary as they are: the bridge reads the same layout.
+static_assert(sizeof(velto_token) == 36, "velto_token layout");
+static_assert(__builtin_offsetof(velto_token, kind) == 0 && __builtin_offsetof(velto_token, flag) == 1 &&
+                  __builtin_offsetof(velto_token, ch) == 4 && __builtin_offsetof(velto_token, text) == 8 &&
+                  __builtin_offsetof(velto_token, len) == 12 && __builtin_offsetof(velto_token, span) == 16 &&
+                  __builtin_offsetof(velto_token, span_open) == 20 &&
+                  __builtin_offsetof(velto_token, span_close) == 24 && __builtin_offsetof(velto_token, tree) == 28 &&
+                  __builtin_offsetof(velto_token, match) == 32,
+              "velto_token layout");
+static_assert(sizeof(velto_stream) == 4 * sizeof(void*), "velto_stream layout");
+static_assert(Delim::Paren == Delim(VELTO_PAREN) && Delim::None == Delim(VELTO_NONE), "delimiter codes");
+
+} // namespace velto
