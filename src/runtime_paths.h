@@ -1,36 +1,32 @@
-// Names in the runtime crate `velto` that generated code refers to, always by absolute path.
+// Names in the runtime crate `velto` that generated code refers to, always by absolute path. The
+// fixed runs of the generators are written with these macros, so that each name is spelled once.
 #ifndef VELTO_RUNTIME_PATHS_H
 #define VELTO_RUNTIME_PATHS_H
 
-#include "base/str.h"
-
-namespace velto::runtime {
-
-inline constexpr Str kCrate = "velto";       // `::velto`
-inline constexpr Str kPrivate = "__private"; // `::velto::__private`
+#define VELTO_RT_CRATE ":: velto"                // `::velto`
+#define VELTO_RT_PRIVATE ":: velto :: __private" // `::velto::__private`
 
 // ::velto::Velto and its items
-inline constexpr Str kVeltoTrait = "Velto";
-inline constexpr Str kFrom = "From";
-inline constexpr Str kVelto = "velto";
-inline constexpr Str kVeltoMut = "velto_mut";
+#define VELTO_RT_VELTO_TRAIT VELTO_RT_CRATE " :: Velto"
+#define VELTO_RT_FROM "From"
+#define VELTO_RT_VELTO "velto"
+#define VELTO_RT_VELTO_MUT "velto_mut"
 
 // ::velto::__private::*
-inline constexpr Str kAssertTrivial = "assert_trivial";
-inline constexpr Str kLayoutUnsized = "LayoutUnsized";
-inline constexpr Str kLayout = "Layout";
-inline constexpr Str kAssertLayout = "assert_layout";
-inline constexpr Str kSize = "SIZE";
-inline constexpr Str kAlign = "ALIGN";
-inline constexpr Str kVeltoCustomTrait = "VeltoCustom";
-inline constexpr Str kCurrentCrateType = "CurrentCrate"; // also the associated type
-inline constexpr Str kStaticAssert = "__static_assert";
-inline constexpr Str kCastCheck = "velto_custom";
-inline constexpr Str kTransmute = "transmute";
+#define VELTO_RT_ASSERT_TRIVIAL VELTO_RT_PRIVATE " :: assert_trivial"
+#define VELTO_RT_LAYOUT_UNSIZED VELTO_RT_PRIVATE " :: LayoutUnsized"
+#define VELTO_RT_LAYOUT VELTO_RT_PRIVATE " :: Layout"
+#define VELTO_RT_ASSERT_LAYOUT VELTO_RT_PRIVATE " :: assert_layout"
+#define VELTO_RT_SIZE "SIZE"
+#define VELTO_RT_ALIGN "ALIGN"
+#define VELTO_RT_VELTO_CUSTOM_TRAIT VELTO_RT_PRIVATE " :: VeltoCustom"
+#define VELTO_RT_CURRENT_CRATE_NAME "CurrentCrate" // the associated type
+#define VELTO_RT_CURRENT_CRATE VELTO_RT_PRIVATE " :: " VELTO_RT_CURRENT_CRATE_NAME
+#define VELTO_RT_STATIC_ASSERT "__static_assert"
+#define VELTO_RT_CAST_CHECK VELTO_RT_PRIVATE " :: velto_custom"
+#define VELTO_RT_TRANSMUTE VELTO_RT_PRIVATE " :: transmute"
 
 // The marker struct the VeltoCustom derive declares beside its impl.
-inline constexpr Str kMarkerStruct = "VeltoCurrentCrate";
-
-} // namespace velto::runtime
+#define VELTO_RT_MARKER_STRUCT "VeltoCurrentCrate"
 
 #endif

@@ -106,6 +106,7 @@ class Vec {
 
  private:
   void destroy() {
+    if (!data_) return; // the common case: results and nodes that never held anything
     clear();
     vec_free(data_);
     data_ = nullptr;

@@ -1,58 +1,46 @@
-// The two derive generators. Fixed tokens carry the call-site span; interpolated nodes are printed
-// from the input so that they keep their own spans.
+// The two derive generators. Fixed tokens carry the call-site span and are copied from runs
+// lexed at compile time; interpolated nodes are printed from the input so that they keep their
+// own spans.
 #include "derive/checks.h"
 #include "derive/derive.h"
 #include "runtime_paths.h"
 #include "syntax/grammar.h"
+#include "token/run.h"
 
 namespace velto {
 namespace {
 
-// Appends fixed tokens at the call site.
-class ExpandOut {
- public:
-  explicit ExpandOut(TokenStream& out) : out_(out) {}
+// clang-format off
+VELTO_RUN(kImpl, "impl");
+VELTO_RUN(kVeltoFor, VELTO_RT_VELTO_TRAIT " for");
+VELTO_RUN(kTypeFrom, "{ type " VELTO_RT_FROM " =");
+VELTO_RUN(kVeltoHead, "; # [ inline ] fn " VELTO_RT_VELTO " ( _from : & Self :: " VELTO_RT_FROM " ) -> & Self {");
+VELTO_RUN(kVeltoMutHead, "# [ inline ] fn " VELTO_RT_VELTO_MUT " ( _from : & mut Self :: " VELTO_RT_FROM " ) -> & mut Self {");
+VELTO_RUN(kTrivialOpen, "if false {");
+VELTO_RUN(kAssertTrivial, VELTO_RT_ASSERT_TRIVIAL " :: <");
+VELTO_RUN(kAssertTrivialEnd, "> ( ) ;");
+VELTO_RUN(kClose, "}");
+VELTO_RUN(kLayoutHead,
+          "# [ cfg ( debug_assertions ) ] { # [ allow ( unused_imports ) ] use " VELTO_RT_LAYOUT_UNSIZED " ; "
+          VELTO_RT_ASSERT_LAYOUT " :: < Self , Self :: " VELTO_RT_FROM " > (");
+VELTO_RUN(kLayoutTail,
+          ", " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_SIZE " , "
+          VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_SIZE " , "
+          VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_ALIGN " , "
+          VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_ALIGN " , ) ; }");
+VELTO_RUN(kVeltoBody, "unsafe { & * ( _from as * const Self :: " VELTO_RT_FROM " as * const Self ) } }");
+VELTO_RUN(kVeltoMutBody, "unsafe { & mut * ( _from as * mut Self :: " VELTO_RT_FROM " as * mut Self ) } } }");
+VELTO_RUN(kCustomHead,
+          "const _ : ( ) = { # [ non_exhaustive ]");
+VELTO_RUN(kCustomMarker, "struct " VELTO_RT_MARKER_STRUCT " { } unsafe impl");
+VELTO_RUN(kCustomTrait, VELTO_RT_VELTO_CUSTOM_TRAIT " <");
+VELTO_RUN(kCustomFor, "> for");
+VELTO_RUN(kCustomBody, "{ type " VELTO_RT_CURRENT_CRATE_NAME " = " VELTO_RT_MARKER_STRUCT " ;");
+VELTO_RUN(kStaticAssert, "fn " VELTO_RT_STATIC_ASSERT " ( ) {");
+VELTO_RUN(kCustomEnd, "} } ;");
+// clang-format on
 
-  ExpandOut& id(Str text) {
-    out_.ident(text, kCallSite);
-    return *this;
-  }
-  // One punctuation character, alone.
-  ExpandOut& p(char c) {
-    out_.punct(static_cast<unsigned char>(c), false, kCallSite);
-    return *this;
-  }
-  // `::` or `->`: the first character joint.
-  ExpandOut& op(Str chars) {
-    out_.op(chars, kCallSite);
-    return *this;
-  }
-  ExpandOut& open(Delim d) {
-    out_.open(d, kCallSite);
-    return *this;
-  }
-  ExpandOut& close() {
-    out_.close();
-    return *this;
-  }
-  // `::velto::__private::<item>`
-  ExpandOut& private_path(Str item) {
-    op("::").id(runtime::kCrate).op("::").id(runtime::kPrivate).op("::").id(item);
-    return *this;
-  }
-  // `#[name]` or `#[name(arg)]`
-  ExpandOut& attr(Str name, Str arg = {}) {
-    p('#').open(Delim::Bracket).id(name);
-    if (!arg.empty()) open(Delim::Paren).id(arg).close();
-    return close();
-  }
-  // `Self::From`
-  ExpandOut& self_from() { return id("Self").op("::").id(runtime::kFrom); }
-  TokenStream& raw() { return out_; }
-
- private:
-  TokenStream& out_;
-};
+void put(TokenStream& out, RunView run) { out.run(run, kCallSite); }
 
 // Checks and values both derives need, computed in the same order for each.
 struct ExpandParts {
@@ -76,83 +64,34 @@ Result<ExpandParts> expand_analyse(const DeriveInput& input) {
 }
 
 // `if false { ::velto::__private::assert_trivial::<T>(); ... }`, nothing without trivial fields.
-void expand_trivial_block(ExpandOut& o, Slice<const Type*> types) {
+void expand_trivial_block(TokenStream& out, Slice<const Type*> types) {
   if (types.empty()) return;
-  o.id("if").id("false").open(Delim::Brace);
+  put(out, kTrivialOpen);
   for (const Type* ty : types) {
-    o.private_path(runtime::kAssertTrivial).op("::").p('<');
-    print(o.raw(), *ty);
-    o.p('>').open(Delim::Paren).close().p(';');
+    put(out, kAssertTrivial);
+    print(out, *ty);
+    put(out, kAssertTrivialEnd);
   }
-  o.close();
+  put(out, kClose);
 }
 
-// `::velto::__private::Layout::<T>::<constant>` with T `Self` or `Self::From`.
-void expand_layout_const(ExpandOut& o, bool from, Str constant) {
-  o.private_path(runtime::kLayout).op("::").p('<');
-  if (from)
-    o.self_from();
-  else
-    o.id("Self");
-  o.p('>').op("::").id(constant).p(',');
+// `#[inline] fn velto(_from: &Self::From) -> &Self { ... }` and its `mut` twin; the debug-build
+// layout check and the trivial-field block stand in both, so that a program calling only one of
+// them still has its fields checked.
+void expand_cast_fn(TokenStream& out, bool mut, Str name, Slice<const Type*> trivial) {
+  put(out, mut ? RunView(kVeltoMutHead) : RunView(kVeltoHead));
+  expand_trivial_block(out, trivial);
+  put(out, kLayoutHead);
+  out.string(name, kCallSite);
+  put(out, kLayoutTail);
+  put(out, mut ? RunView(kVeltoMutBody) : RunView(kVeltoBody));
 }
 
-// The debug-build layout check, the same in both functions.
-void expand_layout_block(ExpandOut& o, Str name) {
-  o.attr("cfg", "debug_assertions").open(Delim::Brace);
-  o.attr("allow", "unused_imports");
-  o.id("use").private_path(runtime::kLayoutUnsized).p(';');
-  o.private_path(runtime::kAssertLayout).op("::").p('<').id("Self").p(',').self_from().p('>');
-  o.open(Delim::Paren);
-  o.raw().string(name, kCallSite);
-  o.p(',');
-  expand_layout_const(o, false, runtime::kSize);
-  expand_layout_const(o, true, runtime::kSize);
-  expand_layout_const(o, false, runtime::kAlign);
-  expand_layout_const(o, true, runtime::kAlign);
-  o.close().p(';');
-  o.close();
-}
-
-// `#[inline] fn velto(_from: &Self::From) -> &Self { ... }` and its `mut` twin.
-void expand_cast_fn(ExpandOut& o, bool mut, Str name, Slice<const Type*> trivial) {
-  o.attr("inline");
-  o.id("fn").id(mut ? runtime::kVeltoMut : runtime::kVelto);
-  o.open(Delim::Paren).id("_from").p(':').p('&');
-  if (mut) o.id("mut");
-  o.self_from().close();
-  o.op("->").p('&');
-  if (mut) o.id("mut");
-  o.id("Self");
-  o.open(Delim::Brace);
-  // In both functions, so that a program calling only one of them still has its fields checked.
-  expand_trivial_block(o, trivial);
-  expand_layout_block(o, name);
-  const char* ptr = mut ? "mut" : "const";
-  o.id("unsafe").open(Delim::Brace).p('&');
-  if (mut) o.id("mut");
-  o.p('*').open(Delim::Paren).id("_from").id("as").p('*').id(ptr).self_from();
-  o.id("as").p('*').id(ptr).id("Self").close();
-  o.close();
-  o.close();
-}
-
-// `<impl generics> <path> for <name><type generics> <where clause>`, the trait `::velto::Velto`
-// or, given the field type, `::velto::__private::VeltoCustom<T>`.
-void expand_impl_header(ExpandOut& o, const DeriveInput& input, const Type* custom_of) {
-  o.id("impl");
-  print_impl_generics(o.raw(), input.generics);
-  if (custom_of) {
-    o.private_path(runtime::kVeltoCustomTrait).p('<');
-    print(o.raw(), *custom_of);
-    o.p('>');
-  } else {
-    o.op("::").id(runtime::kCrate).op("::").id(runtime::kVeltoTrait);
-  }
-  o.id("for");
-  o.raw().reuse(*input.ident);
-  print_type_generics(o.raw(), input.generics);
-  print_where_clause(o.raw(), input.generics);
+// `for <name><type generics> <where clause>` after the trait, the `for` already written.
+void expand_self_type(TokenStream& out, const DeriveInput& input) {
+  out.reuse(*input.ident);
+  print_type_generics(out, input.generics);
+  print_where_clause(out, input.generics);
 }
 
 } // namespace
@@ -164,15 +103,14 @@ Result<TokenStream> expand_velto(DeriveInput&& input) {
   Str name = input.ident->text;
 
   TokenStream out;
-  ExpandOut o(out);
-  expand_impl_header(o, input, nullptr);
-  o.open(Delim::Brace);
-  o.id("type").id(runtime::kFrom).p('=');
+  put(out, kImpl);
+  print_impl_generics(out, input.generics);
+  put(out, kVeltoFor);
+  expand_self_type(out, input);
+  put(out, kTypeFrom);
   print(out, *parts->field_ty);
-  o.p(';');
-  expand_cast_fn(o, false, name, parts->trivial);
-  expand_cast_fn(o, true, name, parts->trivial);
-  o.close();
+  expand_cast_fn(out, false, name, parts->trivial);
+  expand_cast_fn(out, true, name, parts->trivial); // closes the impl block too
   return out;
 }
 
@@ -181,26 +119,22 @@ Result<TokenStream> expand_velto_custom(DeriveInput&& input) {
   if (!parts) return parts.take_error();
 
   TokenStream out;
-  ExpandOut o(out);
-  o.id("const").id("_").p(':').open(Delim::Paren).close().p('=').open(Delim::Brace);
-
   // The marker is visible only inside this block, so each derive in a module gets its own.
-  o.attr("non_exhaustive");
+  put(out, kCustomHead);
   print(out, input.vis);
-  o.id("struct").id(runtime::kMarkerStruct).open(Delim::Brace).close();
-
-  o.id("unsafe");
-  expand_impl_header(o, input, parts->field_ty);
-  o.open(Delim::Brace);
-  o.id("type").id(runtime::kCurrentCrateType).p('=').id(runtime::kMarkerStruct).p(';');
+  put(out, kCustomMarker);
+  print_impl_generics(out, input.generics);
+  put(out, kCustomTrait);
+  print(out, *parts->field_ty);
+  put(out, kCustomFor);
+  expand_self_type(out, input);
+  put(out, kCustomBody);
   if (!parts->trivial.empty()) {
-    o.id("fn").id(runtime::kStaticAssert).open(Delim::Paren).close().open(Delim::Brace);
-    expand_trivial_block(o, parts->trivial);
-    o.close();
+    put(out, kStaticAssert);
+    expand_trivial_block(out, parts->trivial);
+    put(out, kClose);
   }
-  o.close();
-
-  o.close().p(';');
+  put(out, kCustomEnd);
   return out;
 }
 

@@ -4,13 +4,6 @@ namespace velto {
 
 namespace {
 
-constexpr Str kKeywords[] = {
-    "_",      "abstract", "as",      "async", "await",   "become", "box",   "break", "const",    "continue", "crate",
-    "do",     "dyn",      "else",    "enum",  "extern",  "false",  "final", "fn",    "for",      "if",       "impl",
-    "in",     "let",      "loop",    "macro", "match",   "mod",    "move",  "mut",   "override", "priv",     "pub",
-    "ref",    "return",   "Self",    "self",  "static",  "struct", "super", "trait", "true",     "try",      "type",
-    "typeof", "unsafe",   "unsized", "use",   "virtual", "where",  "while", "yield"};
-
 // Enters groups without delimiters until a real token (or the end) stands at p.
 const Token* skip_none(const Token* p, const Token* scope) {
   for (;;) {
@@ -26,13 +19,35 @@ const Token* skip_none(const Token* p, const Token* scope) {
 } // namespace
 
 bool is_keyword(Str text) {
-  // Called on every identifier peek: rule out most names by length and first letter before the
-  // list is scanned.
+  // Called on every identifier peek: the words are grouped by first letter, each group a run of
+  // length-prefixed words (octal lengths).
   if (text.empty() || text.size() > 8) return false;
-  char c = text[0];
-  if (c != '_' && c != 'S' && (c < 'a' || c > 'y')) return false;
-  for (Str kw : kKeywords)
-    if (kw[0] == c && kw == text) return true;
+  const char* words;
+  switch (text[0]) {
+    case '_': words = "\1_"; break;
+    case 'a': words = "\10abstract\2as\5async\5await"; break;
+    case 'b': words = "\6become\3box\5break"; break;
+    case 'c': words = "\5const\10continue\5crate"; break;
+    case 'd': words = "\2do\3dyn"; break;
+    case 'e': words = "\4else\4enum\6extern"; break;
+    case 'f': words = "\5false\5final\2fn\3for"; break;
+    case 'i': words = "\2if\4impl\2in"; break;
+    case 'l': words = "\3let\4loop"; break;
+    case 'm': words = "\5macro\5match\3mod\4move\3mut"; break;
+    case 'o': words = "\10override"; break;
+    case 'p': words = "\4priv\3pub"; break;
+    case 'r': words = "\3ref\6return"; break;
+    case 'S': words = "\4Self"; break;
+    case 's': words = "\4self\6static\6struct\5super"; break;
+    case 't': words = "\5trait\4true\3try\4type\6typeof"; break;
+    case 'u': words = "\6unsafe\7unsized\3use"; break;
+    case 'v': words = "\7virtual"; break;
+    case 'w': words = "\5where\5while"; break;
+    case 'y': words = "\5yield"; break;
+    default: return false;
+  }
+  for (const char* w = words; *w; w += 1 + *w)
+    if (size_t(*w) == text.size() && memcmp(w + 1, text.data(), text.size()) == 0) return true;
   return false;
 }
 

@@ -96,6 +96,15 @@ bool TokenBuffer::finish() {
   return ok;
 }
 
+bool TokenStream::grow() {
+  uint32_t want = tokens_.capacity() < 512 ? 512 : tokens_.capacity() * 2;
+  if (!tokens_.reserve(want) || (text_.capacity() < 2048 && !text_.reserve(2048))) {
+    failed_ = true;
+    return false;
+  }
+  return true;
+}
+
 void TokenStream::push_text(uint8_t kind, Str text, SpanId span) {
   velto_token t{};
   t.kind = kind;
@@ -150,16 +159,34 @@ void TokenStream::print(Range range) {
   }
 }
 
-void TokenStream::run(const velto_token* tokens, uint32_t n, Str text) {
+void TokenStream::run(RunView run, SpanId span) {
   uint32_t base = text_.size();
   uint32_t first = tokens_.size();
-  if (!text_.append(text) || !tokens_.append(tokens, n)) {
+  while (tokens_.capacity() - first < run.count)
+    if (!grow()) return;
+  if (!text_.append(run.text) || !tokens_.append(run.tokens, run.count)) {
     failed_ = true;
     return;
   }
-  for (uint32_t i = first; i < first + n; ++i) {
-    velto_token& t = tokens_[i];
-    if (t.kind == VELTO_IDENT || t.kind == VELTO_STRING || t.kind == VELTO_LITERAL) t.text += base;
+  velto_token* t = tokens_.data() + first;
+  for (uint32_t i = first; i < first + run.count; ++i, ++t) {
+    t->span = t->span_open = t->span_close = span;
+    if (t->kind == VELTO_IDENT) {
+      t->text += base;
+    } else if (t->kind == VELTO_OPEN) {
+      if (!open_stack_.push(i)) failed_ = true;
+    } else if (t->kind == VELTO_CLOSE && !open_stack_.empty()) {
+      // As close() writes it: the open entry's delimiter and spans.
+      uint32_t o = open_stack_.back();
+      open_stack_.pop();
+      velto_token& open = tokens_[o];
+      t->flag = open.flag;
+      t->span = open.span;
+      t->span_open = open.span_open;
+      t->span_close = open.span_close;
+      t->match = o;
+      open.match = i;
+    }
   }
 }
 

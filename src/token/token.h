@@ -8,6 +8,7 @@
 #include "abi.h"
 #include "base/str.h"
 #include "base/vec.h"
+#include "token/run.h"
 
 namespace velto {
 
@@ -117,8 +118,9 @@ class TokenStream {
   // Every token tree of the run, looking through groups without delimiters that it enters or
   // leaves part way.
   void print(Range range);
-  // Entries copied whole from a precomputed run (no OPEN/CLOSE among them, texts into `text`).
-  void run(const velto_token* tokens, uint32_t n, Str text);
+  // A precomputed run copied whole, every token at `span`; its delimiters pair up with the groups
+  // that other runs or open()/close() leave open or close.
+  void run(RunView run, SpanId span);
 
   const Vec<velto_token>& tokens() const { return tokens_; }
   Str text() const { return text_.view(); }
@@ -138,8 +140,11 @@ class TokenStream {
  private:
   void push_text(uint8_t kind, Str text, SpanId span);
   void push(const velto_token& t) {
-    if (!tokens_.push(t)) failed_ = true;
+    if (tokens_.size() == tokens_.capacity() && !grow()) return;
+    (void)tokens_.push(t);
   }
+  // An expansion writes a few hundred tokens: start with room for them rather than doubling up.
+  bool grow();
   Vec<velto_token> tokens_;
   Text text_;
   Vec<uint32_t> open_stack_;
