@@ -45,7 +45,7 @@ Status repr_refuse(Parser& p, const Path& path, std::optional<Error>& errors) {
 // The items of one `repr(...)` list. Errors of refused items go straight into `errors`, so they
 // stay ahead of a parse error that ends the loop.
 Status repr_items(Parser& p, bool& accepted, std::optional<Error>& errors) {
-  while (!p.at_end()) {
+  for (Progress step(p); step.next() && !p.at_end();) {
     auto path = parse_mod_path(p);
     if (!path) return path.take_error();
     if (path->is_ident("transparent") || path->is_ident("C")) {

@@ -234,6 +234,17 @@ void Parser::finish(const Parser& content) const {
   shared_->unexpected_delim = content.delim_;
 }
 
+void Parser::record_stall() const {
+  if (shared_->unexpected || shared_->stalled_at_end) return;
+  const Token* t = peek_token();
+  if (!t) {
+    shared_->stalled_at_end = true;
+    return;
+  }
+  shared_->unexpected = t;
+  shared_->unexpected_delimited = false;
+}
+
 std::optional<Error> complete_parse_error(const Parser& outermost) {
   const ParseShared& s = *outermost.shared();
   if (s.unexpected) {
@@ -244,6 +255,7 @@ std::optional<Error> complete_parse_error(const Parser& outermost) {
     }
     return Error::at(s.unexpected->span, std::move(msg));
   }
+  if (s.stalled_at_end) return Error::at(outermost.end_span(), "unexpected end of input");
   if (const Token* t = outermost.first_remaining(nullptr)) return Error::at(t->span, "unexpected token");
   return std::nullopt;
 }
