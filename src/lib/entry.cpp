@@ -17,20 +17,44 @@ namespace {
 
 constexpr const char* kInternal = "velto: internal error while expanding this macro";
 
+// The internal error rendered as constants, for when not even that can be allocated: the answer
+// is then a tag that view and free recognise, so an entry function never returns null.
+constexpr char kFallbackText[] = "corecompile_errorvelto: internal error while expanding this macro";
+constexpr velto_token kFallbackTokens[] = {
+    {VELTO_PUNCT, 1, 0, ':', 0, 0, 0, 0, 0, 0, 0},
+    {VELTO_PUNCT, 0, 0, ':', 0, 0, 0, 0, 0, 0, 0},
+    {VELTO_IDENT, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0},
+    {VELTO_PUNCT, 1, 0, ':', 0, 0, 0, 0, 0, 0, 0},
+    {VELTO_PUNCT, 0, 0, ':', 0, 0, 0, 0, 0, 0, 0},
+    {VELTO_IDENT, 0, 0, 0, 4, 13, 0, 0, 0, 0, 0},
+    {VELTO_PUNCT, 0, 0, '!', 0, 0, 0, 0, 0, 0, 0},
+    {VELTO_OPEN, VELTO_BRACE, 0, 0, 0, 0, 0, 0, 0, 0, 9},
+    {VELTO_STRING, 0, 0, 0, 17, sizeof(kFallbackText) - 18, 0, 0, 0, 0, 0},
+    {VELTO_CLOSE, VELTO_BRACE, 0, 0, 0, 0, 0, 0, 0, 0, 7},
+};
+constexpr char kFallbackTag = 0;
+
+velto_output* fallback() { return reinterpret_cast<velto_output*>(const_cast<char*>(&kFallbackTag)); }
+
 template <class F>
-velto_output* answer(F body) {
+velto_output* answer(F body) noexcept {
+  velto_output* out = nullptr;
   try {
-    auto* out = new velto_output;
-    try {
-      body(out->tokens);
-    } catch (...) {
-      out->tokens = TokenStream();
-      Error::at(kCallSite, kInternal).render(out->tokens);
-    }
+    out = new velto_output;
+    body(out->tokens);
     return out;
   } catch (...) {
-    return nullptr; // the bridge reports the failure itself
   }
+  if (out) {
+    try {
+      out->tokens = TokenStream();
+      Error::at(kCallSite, kInternal).render(out->tokens);
+      return out;
+    } catch (...) {
+    }
+  }
+  delete out;
+  return fallback();
 }
 
 Range whole(const TokenBuffer& buf) { return Range{buf.begin(), buf.end()}; }
@@ -88,8 +112,14 @@ extern "C" velto_output* velto_velto_custom(const velto_stream* args, const velt
 }
 
 extern "C" velto_stream velto_output_view(const velto_output* output) {
+  using namespace velto;
   if (!output) return velto_stream{nullptr, 0, nullptr, 0};
+  if (output == fallback())
+    return velto_stream{kFallbackTokens, sizeof(kFallbackTokens) / sizeof(kFallbackTokens[0]), kFallbackText,
+                        sizeof(kFallbackText) - 1};
   return output->tokens.view();
 }
 
-extern "C" void velto_output_free(velto_output* output) { delete output; }
+extern "C" void velto_output_free(velto_output* output) {
+  if (output != velto::fallback()) delete output;
+}
