@@ -50,8 +50,8 @@ typedef struct velto_stream {
 
 typedef struct velto_output velto_output;
 
-// Each entry function always returns an output (null only when even an error could not be
-// allocated); the caller releases it with velto_output_free.
+// Each entry function always returns an output, never null (when memory runs out, a constant one
+// holding the internal error); the caller releases it with velto_output_free.
 velto_output* velto_derive_velto(const velto_stream* item);
 velto_output* velto_derive_velto_custom(const velto_stream* item);
 velto_output* velto_velto_custom(const velto_stream* args, const velto_stream* item);

@@ -22,14 +22,4 @@ bool vec_reserve(void** data, uint32_t* cap, size_t size, uint32_t need) {
 
 void vec_free(void* data) { free(data); }
 
-Text concat(Str a, Str b, Str c) {
-  Text t;
-  if (t.reserve(static_cast<uint32_t>(a.size() + b.size() + c.size()))) {
-    t.append(a);
-    t.append(b);
-    t.append(c);
-  }
-  return t;
-}
-
 } // namespace velto

@@ -151,9 +151,6 @@ class Text {
   Vec<char> bytes_;
 };
 
-// `a` followed by `b` (and `c`), as new text.
-Text concat(Str a, Str b, Str c = Str());
-
 } // namespace velto
 
 #endif

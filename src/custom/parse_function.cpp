@@ -40,7 +40,7 @@ Status fn_parse_argument(Parser& content, const Token* content_end, Function& f)
   // does not report it a second time.
   TokenStream rest;
   rest.print(Range{content.cursor(), content_end});
-  while (!content.at_end()) {
+  for (Progress step(content); step.next() && !content.at_end();) {
     if (!content.parse_tree()) break;
   }
   return Error::spanning(rest, kFnSingleArgument);

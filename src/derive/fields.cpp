@@ -4,10 +4,20 @@
 
 namespace velto {
 
+namespace {
+constexpr const char* kUnsafeField =
+    "Velto does not support unsafe fields: a cast would bypass the invariant the field upholds";
+} // namespace
+
 Result<FieldList> fields(const DeriveInput& input) {
   switch (input.body) {
     case BodyKind::Named:
-    case BodyKind::Unnamed: return FieldList(input.fields);
+    case BodyKind::Unnamed:
+      // A cast builds the struct from any value of the field type, bypassing the invariant that
+      // an unsafe field promises to keep.
+      for (const Field& field : input.fields)
+        if (field.unsafe_marker) return Error::at(field.unsafe_marker->span, kUnsafeField);
+      return FieldList(input.fields);
     case BodyKind::Unit: return Error::at(kCallSite, "Velto does not support unit structs");
     case BodyKind::Enum: return Error::at(kCallSite, "Velto does not support enums");
     case BodyKind::Union: break;

@@ -38,7 +38,7 @@ Status repr_refuse(Parser& p, const Path& path, Error& errors) {
 // The items of one `repr(...)` list. Errors of refused items go straight into `errors`, so they
 // stay ahead of a parse error that ends the loop.
 Status repr_items(Parser& p, bool& accepted, Error& errors) {
-  while (!p.at_end()) {
+  for (Progress step(p); step.next() && !p.at_end();) {
     auto path = parse_mod_path(p);
     if (!path) return path.take_error();
     if (path->is_ident("transparent") || path->is_ident("C")) {
@@ -77,8 +77,10 @@ Status check_repr(const DeriveInput& input) {
       case AttrArgs::PathOnly: {
         TokenStream path;
         print(path, attr.path);
-        collect(errors, Error::spanning(path.first_span(), path.last_span(),
-                                        "expected attribute arguments in parentheses: ", repr_form(attr)));
+        collect(errors, path.failed()
+                            ? Error::out_of_memory()
+                            : Error::spanning(path.first_span(), path.last_span(),
+                                              "expected attribute arguments in parentheses: ", repr_form(attr)));
         break;
       }
       case AttrArgs::NameValue:

@@ -16,6 +16,7 @@ Error Error::spanning(SpanId start, SpanId end, Str message, Str more, Str last)
 }
 
 Error Error::spanning(const TokenStream& tokens, Str message) {
+  if (tokens.failed()) return out_of_memory(); // the printed node lost tokens: its spans are wrong
   return spanning(tokens.first_span(), tokens.last_span(), message);
 }
 
@@ -39,6 +40,8 @@ void Error::combine(Error&& other) {
 }
 
 void Error::render(TokenStream& out) const {
+  // Entries lost to a failed allocation: the whole answer becomes the reserved internal error.
+  if (out_of_memory_) out.mark_failed();
   for (const ErrorEntry& e : entries_) {
     out.op("::", e.start);
     out.ident("core", e.start);

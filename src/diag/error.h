@@ -36,6 +36,7 @@ class Error {
 
   // Appends all entries of `other`, which is consumed.
   void combine(Error&& other);
+  // Marks `out` failed when memory ran out while the value was made.
   void render(TokenStream& out) const;
   const Vec<ErrorEntry>& entries() const { return entries_; }
   bool empty() const { return entries_.empty() && !out_of_memory_; }

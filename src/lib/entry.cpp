@@ -1,5 +1,6 @@
 // The three entry functions behind the C ABI. Each always answers with tokens: generated code, or
-// compile errors; when memory runs out, a compile error written into storage reserved up front.
+// compile errors. When memory runs out the answer is the internal error, written into storage
+// reserved before the call, or, when not even that could be had, a constant output.
 #include "lib/entry.h"
 
 #include <stdlib.h>
@@ -17,7 +18,6 @@ namespace velto {
 namespace {
 
 constexpr Str kInternal = "velto: internal error while expanding this macro";
-constexpr Str kOutOfMemory = "velto: out of memory while expanding this macro";
 
 Range whole(const TokenBuffer& buf) { return Range{buf.begin(), buf.end()}; }
 
@@ -25,10 +25,6 @@ Range whole(const TokenBuffer& buf) { return Range{buf.begin(), buf.end()}; }
 void answer_with(Result<TokenStream>&& generated, TokenStream& out) {
   if (generated) {
     out = generated.take();
-    return;
-  }
-  if (generated.error().out_of_memory_seen()) {
-    out.mark_failed();
     return;
   }
   generated.error().render(out);
@@ -52,18 +48,20 @@ void derive(const velto_stream& item, Expand expand, TokenStream& out) {
 
 } // namespace
 
-bool reserve_fallback(TokenStream& out) { return out.reserve(10, static_cast<uint32_t>(kOutOfMemory.size())); }
+bool reserve_fallback(TokenStream& out) {
+  return out.reserve(10, static_cast<uint32_t>(Str("corecompile_error").size() + kInternal.size()));
+}
 
 void write_fallback(TokenStream& out) {
   out.reset();
-  // `::core::compile_error! { "..." }` at the call site, as Error::render writes it.
+  // `::core::compile_error! { "..." }` at the call site, exactly as Error::render writes it.
   out.op("::", kCallSite);
   out.ident("core", kCallSite);
   out.op("::", kCallSite);
   out.ident("compile_error", kCallSite);
   out.punct('!', false, kCallSite);
   out.open(Delim::Brace, kCallSite);
-  out.string(kOutOfMemory, kCallSite);
+  out.string(kInternal, kCallSite);
   out.close();
 }
 
@@ -84,10 +82,6 @@ void velto_custom(const velto_stream& args, const velto_stream& item, TokenStrea
     out = expand_function_body(function.take());
     return;
   }
-  if (function.error().out_of_memory_seen()) {
-    out.mark_failed();
-    return;
-  }
   // The declaration goes back unchanged after the errors, so the compiler still sees it.
   function.error().render(out);
   out.print(whole(item_buf));
@@ -97,25 +91,43 @@ void velto_custom(const velto_stream& args, const velto_stream& item, TokenStrea
 
 namespace {
 
+// The internal error as constants, for when not even its storage can be allocated: the answer is
+// then a tag that view and free recognise, so an entry function never returns null.
+constexpr char kFallbackText[] = "corecompile_errorvelto: internal error while expanding this macro";
+constexpr velto_token kFallbackTokens[] = {
+    {VELTO_PUNCT, 1, 0, ':', 0, 0, 0, 0, 0, 0, 0},
+    {VELTO_PUNCT, 0, 0, ':', 0, 0, 0, 0, 0, 0, 0},
+    {VELTO_IDENT, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0},
+    {VELTO_PUNCT, 1, 0, ':', 0, 0, 0, 0, 0, 0, 0},
+    {VELTO_PUNCT, 0, 0, ':', 0, 0, 0, 0, 0, 0, 0},
+    {VELTO_IDENT, 0, 0, 0, 4, 13, 0, 0, 0, 0, 0},
+    {VELTO_PUNCT, 0, 0, '!', 0, 0, 0, 0, 0, 0, 0},
+    {VELTO_OPEN, VELTO_BRACE, 0, 0, 0, 0, 0, 0, 0, 0, 9},
+    {VELTO_STRING, 0, 0, 0, 17, sizeof(kFallbackText) - 18, 0, 0, 0, 0, 0},
+    {VELTO_CLOSE, VELTO_BRACE, 0, 0, 0, 0, 0, 0, 0, 0, 7},
+};
+constexpr char kFallbackTag = 0;
+
+velto_output* fallback() { return reinterpret_cast<velto_output*>(const_cast<char*>(&kFallbackTag)); }
+
 using Entry = void (*)(const velto_stream*, const velto_stream*, velto::TokenStream&);
 
-// Runs one entry function into a new output. The fallback answer's storage is reserved before
-// anything else, so running out of memory later still ends in a compile error; null only when
-// even that storage could not be had.
+// Runs one entry function into a new output. The internal error's storage is reserved before
+// anything else, so running out of memory later still ends in that compile error.
 velto_output* answer(Entry entry, const velto_stream* args, const velto_stream* item) {
   void* mem = malloc(sizeof(velto_output));
-  if (!mem) return nullptr;
+  if (!mem) return fallback();
   auto* out = new (mem, velto::Place{}) velto_output();
-  velto::TokenStream fallback;
-  if (!velto::reserve_fallback(fallback)) {
+  velto::TokenStream reserved;
+  if (!velto::reserve_fallback(reserved)) {
     out->~velto_output();
     free(mem);
-    return nullptr;
+    return fallback();
   }
   entry(args, item, out->tokens);
   if (out->tokens.failed()) {
-    velto::write_fallback(fallback);
-    out->tokens = velto::move(fallback);
+    velto::write_fallback(reserved);
+    out->tokens = velto::move(reserved);
   }
   return out;
 }
@@ -146,11 +158,14 @@ extern "C" velto_output* velto_velto_custom(const velto_stream* args, const velt
 
 extern "C" velto_stream velto_output_view(const velto_output* output) {
   if (!output) return velto_stream{nullptr, 0, nullptr, 0};
+  if (output == fallback())
+    return velto_stream{kFallbackTokens, sizeof(kFallbackTokens) / sizeof(kFallbackTokens[0]), kFallbackText,
+                        sizeof(kFallbackText) - 1};
   return output->tokens.view();
 }
 
 extern "C" void velto_output_free(velto_output* output) {
-  if (!output) return;
+  if (!output || output == fallback()) return;
   output->~velto_output();
   free(output);
 }

@@ -92,7 +92,8 @@ struct Field {
   Range range;
   Vec<Attribute> attrs;
   Visibility vis;
-  const Token* name = nullptr; // absent for unnamed fields
+  const Token* unsafe_marker = nullptr; // `unsafe` before a named field's name
+  const Token* name = nullptr;          // absent for unnamed fields
   Type ty;
 };
 

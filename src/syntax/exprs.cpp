@@ -59,7 +59,7 @@ bool expr_can_begin(const Parser& p, bool no_struct) {
 
 // `(a, b)`, `[a, b]` and call arguments: comma-separated expressions, a trailing comma allowed.
 Status expr_list(Parser& c) {
-  while (!expr_exhausted(c)) {
+  for (Progress step(c); step.next() && !expr_exhausted(c);) {
     VELTO_TRY(expr_chain(c, false));
     if (!c.peek_punct(",")) break;
     VELTO_TRY(c.parse_punct(","));
@@ -105,7 +105,7 @@ Status expr_struct_fields(Parser& p) {
   auto group = p.parse_group(Delim::Brace);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  while (!expr_exhausted(c)) {
+  for (Progress step(c); step.next() && !expr_exhausted(c);) {
     auto attrs = parse_outer_attributes(c);
     if (!attrs) return attrs.take_error();
     if (c.peek_punct("..")) {
@@ -133,7 +133,7 @@ Status expr_struct_fields(Parser& p) {
 // looked into.
 Status expr_pattern_until(Parser& p, bool until_in) {
   bool after_joint = false;
-  for (;;) {
+  for (Progress step(p); step.next();) {
     const Token* t = p.peek_token();
     if (!t) return until_in ? p.error_expected("`in`") : p.error_expected_punct("=");
     if (until_in && t->is_ident("in")) return success();
@@ -141,6 +141,7 @@ Status expr_pattern_until(Parser& p, bool until_in) {
     after_joint = t->kind == Kind::Punct && t->joint;
     VELTO_TRY(p.parse_tree());
   }
+  return success(); // stalled: the parse fails where it stopped
 }
 
 // A condition of `if`/`while`: an expression without struct literals, where `let PAT =` may
@@ -148,7 +149,7 @@ Status expr_pattern_until(Parser& p, bool until_in) {
 Status expr_condition(Parser& p) { return expr_chain(p, true); }
 
 Status expr_if(Parser& p) {
-  for (;;) {
+  for (Progress step(p); step.next();) {
     VELTO_TRY(p.parse_keyword("if"));
     VELTO_TRY(expr_condition(p));
     VELTO_TRY(expr_block(p));
@@ -156,6 +157,7 @@ Status expr_if(Parser& p) {
     VELTO_TRY(p.parse_keyword("else"));
     if (!p.peek_keyword("if")) return expr_block(p);
   }
+  return success(); // stalled: the parse fails where it stopped
 }
 
 // `|a, b: T| body`, `|| -> T { }`, with `move`/`async`/`static` already read.
@@ -164,7 +166,7 @@ Status expr_closure(Parser& p) {
     VELTO_TRY(p.parse_punct("||"));
   } else {
     VELTO_TRY(p.parse_punct("|"));
-    while (!p.peek_punct("|")) {
+    for (Progress step(p); step.next() && !p.peek_punct("|");) {
       if (expr_exhausted(p)) return p.error_expected_punct("|");
       VELTO_TRY(p.parse_tree());
     }
@@ -267,7 +269,8 @@ Status expr_atom(Parser& p, bool no_struct) {
       if (t->is_ident("async") || t->is_ident("move") || t->is_ident("static")) {
         // async blocks and closures: `async move { }`, `move |x| x`, `async || { }`
         Parser fork = p;
-        while (fork.peek_keyword("async") || fork.peek_keyword("move") || fork.peek_keyword("static"))
+        for (Progress step(fork);
+             step.next() && (fork.peek_keyword("async") || fork.peek_keyword("move") || fork.peek_keyword("static"));)
           (void)fork.parse_ident_any();
         if (fork.peek_group(Delim::Brace) && !t->is_ident("static")) {
           p.advance_to(fork);
@@ -296,7 +299,7 @@ Status expr_atom(Parser& p, bool no_struct) {
 
 // Field access, method calls, calls, indexing, `?` and `.await`, as many as follow.
 Status expr_postfix(Parser& p) {
-  for (;;) {
+  for (Progress step(p); step.next();) {
     if (p.peek_punct("?")) {
       VELTO_TRY(p.parse_punct("?"));
     } else if (p.peek_punct(".") && !p.peek_punct("..")) {
@@ -322,16 +325,17 @@ Status expr_postfix(Parser& p) {
       return success();
     }
   }
+  return success(); // stalled: the parse fails where it stopped
 }
 
 // One operand: outer attributes, prefix operators, the atom and its postfix operators; a prefix
 // such as `..` or `return` may also stand alone.
 Status expr_operand(Parser& p, bool no_struct) {
-  for (;;) {
+  for (Progress step(p); step.next();) {
     // A macro's expression (`$e:expr` as `«-1»`) is the whole operand: its first token is no
     // prefix operator of ours to take the group with.
     if (peek_filled_group(p)) break;
-    if (p.peek_punct("#")) {
+    if (p.peek_punct("#") && !peek_inner_attribute(p)) {
       auto attrs = parse_outer_attributes(p);
       if (!attrs) return attrs.take_error();
     } else if (p.peek_punct("-") || p.peek_punct("!") || p.peek_punct("*")) {
@@ -374,9 +378,9 @@ Status expr_chain(Parser& p, bool no_struct) {
   Parser::Nest nest(p);
   if (nest.too_deep()) return nest.error();
   bool need_operand = true;
-  for (;;) {
+  for (Progress step(p); step.next();) {
     if (need_operand) VELTO_TRY(expr_operand(p, no_struct));
-    while (p.peek_keyword("as")) {
+    for (Progress cast(p); cast.next() && p.peek_keyword("as");) {
       VELTO_TRY(p.parse_keyword("as"));
       VELTO_TRY(parse_type_no_plus(p));
     }
@@ -392,6 +396,7 @@ Status expr_chain(Parser& p, bool no_struct) {
     VELTO_TRY(p.parse_punct(op));
     need_operand = true;
   }
+  return success(); // stalled: the parse fails where it stopped
 }
 
 } // namespace

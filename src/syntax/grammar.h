@@ -12,6 +12,8 @@ namespace velto {
 // --- attributes and visibility ---
 Result<Vec<Attribute>> parse_outer_attributes(Parser& p); // zero or more `#[...]`
 Result<Vec<Attribute>> parse_inner_attributes(Parser& p); // zero or more `#![...]`
+// `#!` next: an inner attribute, which outer-attribute positions must not take as theirs.
+bool peek_inner_attribute(const Parser& p);
 // Inherited (nothing written, or an empty group without delimiters), `pub`, `pub(crate)`,
 // `pub(self)`, `pub(super)`, `pub(in path)`.
 Result<Visibility> parse_visibility(Parser& p);

@@ -10,7 +10,7 @@ bool item_exhausted(const Parser& p) { return p.peek_token() == nullptr; }
 // (`#[unsafe(no_mangle)]`), since attribute names live in a namespace of their own.
 Result<Path> item_attr_path(Parser& p) {
   Path path = begin_path(p);
-  for (;;) {
+  for (Progress step(p); step.next();) {
     auto word = p.parse_ident_any();
     if (!word) return word.take_error();
     path.add(*word);
@@ -55,23 +55,23 @@ Result<Attribute> item_attribute(Parser& p, AttrStyle style) {
   return attr;
 }
 
-bool item_peek_inner_attr(const Parser& p) {
-  if (!p.peek_punct("#")) return false;
-  const Token* bang = p.peek_token2();
-  return bang && bang->is_punct('!');
-}
-
 Result<Field> item_field(Parser& p, bool named) {
   Field field;
   field.range.begin = p.cursor();
-  if (item_peek_inner_attr(p)) return p.error_here("inner attributes are not allowed here");
+  if (peek_inner_attribute(p)) return p.error_here("inner attributes are not allowed here");
   auto attrs = parse_outer_attributes(p);
   if (!attrs) return attrs.take_error();
   field.attrs = attrs.take();
   auto vis = parse_visibility(p);
   if (!vis) return vis.take_error();
   field.vis = vis.take();
-  if (p.peek_keyword("unsafe")) VELTO_TRY(p.parse_keyword("unsafe")); // an unsafe field (not yet stable)
+  // The marker of an unsafe field (not yet stable) exists only before a field's name; in a tuple
+  // field `unsafe` starts the type (`unsafe fn()`).
+  if (named && p.peek_keyword("unsafe")) {
+    auto marker = p.parse_keyword("unsafe");
+    if (!marker) return marker.take_error();
+    field.unsafe_marker = *marker;
+  }
   if (named) {
     auto name = parse_name(p);
     if (!name) return name.take_error();
@@ -96,7 +96,7 @@ Result<Vec<Field>> item_fields(Parser& p, Delim delim) {
   if (!group) return group.take_error();
   Parser& c = group->content;
   Vec<Field> fields;
-  while (!item_exhausted(c)) {
+  for (Progress step(c); step.next() && !item_exhausted(c);) {
     auto field = item_field(c, delim == Delim::Brace);
     if (!field) return field.take_error();
     if (!fields.push(field.take())) return Error::out_of_memory();
@@ -110,7 +110,7 @@ Result<Vec<Field>> item_fields(Parser& p, Delim delim) {
 Result<Variant> item_variant(Parser& p) {
   Variant v;
   v.range.begin = p.cursor();
-  if (item_peek_inner_attr(p)) return p.error_here("inner attributes are not allowed here");
+  if (peek_inner_attribute(p)) return p.error_here("inner attributes are not allowed here");
   auto attrs = parse_outer_attributes(p);
   if (!attrs) return attrs.take_error();
   v.attrs = attrs.take();
@@ -141,7 +141,7 @@ Status item_variants(Parser& p, DeriveInput& input) {
   auto group = p.parse_group(Delim::Brace);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  while (!item_exhausted(c)) {
+  for (Progress step(c); step.next() && !item_exhausted(c);) {
     auto variant = item_variant(c);
     if (!variant) return variant.take_error();
     if (!input.variants.push(variant.take())) return Error::out_of_memory();
@@ -191,9 +191,15 @@ Status item_struct_body(Parser& p, DeriveInput& input) {
 
 } // namespace
 
+bool peek_inner_attribute(const Parser& p) {
+  if (!p.peek_punct("#")) return false;
+  const Token* bang = p.peek_token2();
+  return bang && bang->is_punct('!');
+}
+
 Result<Vec<Attribute>> parse_outer_attributes(Parser& p) {
   Vec<Attribute> attrs;
-  while (p.peek_punct("#") && !item_peek_inner_attr(p)) {
+  for (Progress step(p); step.next() && p.peek_punct("#") && !peek_inner_attribute(p);) {
     auto attr = item_attribute(p, AttrStyle::Outer);
     if (!attr) return attr.take_error();
     if (!attrs.push(attr.take())) return Error::out_of_memory();
@@ -203,7 +209,7 @@ Result<Vec<Attribute>> parse_outer_attributes(Parser& p) {
 
 Result<Vec<Attribute>> parse_inner_attributes(Parser& p) {
   Vec<Attribute> attrs;
-  while (item_peek_inner_attr(p)) {
+  for (Progress step(p); step.next() && peek_inner_attribute(p);) {
     auto attr = item_attribute(p, AttrStyle::Inner);
     if (!attr) return attr.take_error();
     if (!attrs.push(attr.take())) return Error::out_of_memory();
@@ -214,7 +220,7 @@ Result<Vec<Attribute>> parse_inner_attributes(Parser& p) {
 Result<Visibility> parse_visibility(Parser& p) {
   Visibility vis;
   // A macro's `$vis` that matched nothing arrives as an empty group without delimiters.
-  while (p.peek_group(Delim::None) && !peek_filled_group(p)) VELTO_TRY(p.parse_tree());
+  for (Progress step(p); step.next() && p.peek_group(Delim::None) && !peek_filled_group(p);) VELTO_TRY(p.parse_tree());
   vis.range = Range{p.cursor(), p.cursor()};
   if (!p.peek_keyword("pub")) return vis;
   VELTO_TRY(p.parse_keyword("pub"));
@@ -257,7 +263,7 @@ Status require_path_only(const Attribute& attr) {
 
 Result<DeriveInput> parse_derive_input(Parser& p) {
   DeriveInput input;
-  if (item_peek_inner_attr(p)) return p.error_here("inner attributes are not allowed here");
+  if (peek_inner_attribute(p)) return p.error_here("inner attributes are not allowed here");
   auto attrs = parse_outer_attributes(p);
   if (!attrs) return attrs.take_error();
   input.attrs = attrs.take();

@@ -140,8 +140,7 @@ Error Parser::error_expected_punct(Str op) const { return Error::at(span_here(),
 namespace {
 // Rule 2 for a keyword: "expected `kw`", prefixed at the end of the scope.
 Error expected_keyword(const Parser& p, Str kw) {
-  Text what = concat("`", kw, "`");
-  return p.error_expected(what);
+  return Error::at(p.span_here(), p.peek_token() ? "expected `" : "unexpected end of input, expected `", kw, "`");
 }
 } // namespace
 
@@ -245,6 +244,17 @@ void Parser::finish(const Parser& content) const {
   shared_->unexpected_delim = content.delim_;
 }
 
+void Parser::record_stall() const {
+  if (shared_->unexpected || shared_->stalled_at_end) return;
+  const Token* t = peek_token();
+  if (!t) {
+    shared_->stalled_at_end = true;
+    return;
+  }
+  shared_->unexpected = t;
+  shared_->unexpected_delimited = false;
+}
+
 Error complete_parse_error(const Parser& outermost) {
   const ParseShared& s = *outermost.shared();
   if (s.unexpected) {
@@ -252,6 +262,7 @@ Error complete_parse_error(const Parser& outermost) {
       return Error::at(s.unexpected->span, "unexpected token, expected ", closing_display(s.unexpected_delim));
     return Error::at(s.unexpected->span, "unexpected token");
   }
+  if (s.stalled_at_end) return Error::at(outermost.end_span(), "unexpected end of input");
   if (const Token* t = outermost.first_remaining(nullptr)) return Error::at(t->span, "unexpected token");
   return Error();
 }
@@ -319,13 +330,14 @@ Error Lookahead::error() const {
     return Error::at(t->span, "unexpected token");
   }
   Text what;
-  if (count_ > 2) what.append("one of: ");
+  bool ok = count_ <= 2 || what.append("one of: ");
   for (int i = 0; i < count_; ++i) {
-    if (i) what.append(count_ == 2 ? " or " : ", ");
-    if (alternatives_[i].quoted) what.push('`');
-    what.append(alternatives_[i].text);
-    if (alternatives_[i].quoted) what.push('`');
+    if (i) ok = ok && what.append(count_ == 2 ? " or " : ", ");
+    if (alternatives_[i].quoted) ok = ok && what.push('`');
+    ok = ok && what.append(alternatives_[i].text);
+    if (alternatives_[i].quoted) ok = ok && what.push('`');
   }
+  if (!ok) return Error::out_of_memory();
   return p_.error_expected(what);
 }
 

@@ -24,6 +24,7 @@ struct ParseShared {
   const Token* unexpected = nullptr; // first leftover token of a finished nested scope
   bool unexpected_delimited = false;
   Delim unexpected_delim = Delim::None;
+  bool stalled_at_end = false; // a loop stopped without input left to blame
   int depth = 0;
 };
 
@@ -74,6 +75,9 @@ class Parser {
   Result<struct ParsedGroup> parse_group(Delim delim);
   // Records the first leftover token of a finished nested scope for the complete-parse rule.
   void finish(const Parser& content) const;
+  // Records that a loop stopped here without consuming anything: the complete parse then fails at
+  // this token, as it does for a leftover one.
+  void record_stall() const;
 
   // --- errors ---
   // Rule 2: "expected <what>" at the next token (a group: its opening delimiter), or with the
@@ -116,6 +120,27 @@ class Parser {
   bool delimited_ = false;
   Delim delim_ = Delim::None;
   ParseShared* shared_ = nullptr;
+};
+
+// Drives one parser loop so that no input can make it spin: call next() before every iteration.
+// An iteration that left the cursor where it found it ends the loop and records a stall, so the
+// parse fails at that token instead of hanging the compiler.
+class Progress {
+ public:
+  explicit Progress(const Parser& p) : p_(p) {}
+  bool next() {
+    const Token* here = p_.cursor();
+    if (here == last_) {
+      p_.record_stall();
+      return false;
+    }
+    last_ = here;
+    return true;
+  }
+
+ private:
+  const Parser& p_;
+  const Token* last_ = nullptr;
 };
 
 // A delimited group just read: its Open entry and a parser over its contents.

@@ -75,7 +75,7 @@ Status type_paren_args(Parser& p) {
   if (c.peek_punct("..")) {
     VELTO_TRY(c.parse_punct(".."));
   } else {
-    while (!type_exhausted(c)) {
+    for (Progress step(c); step.next() && !type_exhausted(c);) {
       VELTO_TRY(type_parse(c, true));
       if (!c.peek_punct(",")) break;
       VELTO_TRY(c.parse_punct(","));
@@ -121,7 +121,7 @@ Result<const Token*> type_path_word(Parser& p) {
 
 // `::segment` repeated, after a first segment (or after the `>` of a qualified self type).
 Status type_path_rest(Parser& p, TypePathStyle style, Path& path) {
-  while (p.peek_punct("::")) {
+  for (Progress step(p); step.next() && p.peek_punct("::");) {
     VELTO_TRY(p.parse_punct("::"));
     const Token* t = p.peek_token();
     if (!t || !is_path_word(*t)) return p.error_expected("path segment after `::`");
@@ -177,7 +177,7 @@ bool type_can_begin_bound(const Parser& p) {
 // whether anything was read.
 Result<bool> type_plus_tail(Parser& p, bool allow_plus) {
   bool any = false;
-  while (allow_plus && p.peek_punct("+") && !p.peek_punct("+=")) {
+  for (Progress step(p); step.next() && allow_plus && p.peek_punct("+") && !p.peek_punct("+=");) {
     VELTO_TRY(p.parse_punct("+"));
     any = true;
     if (!type_can_begin_bound(p)) break;
@@ -189,7 +189,7 @@ Result<bool> type_plus_tail(Parser& p, bool allow_plus) {
 // Zero or more bounds separated by `+`, a trailing `+` included.
 Result<Range> type_bounds(Parser& p) {
   Range r{p.cursor(), p.cursor()};
-  while (type_can_begin_bound(p)) {
+  for (Progress step(p); step.next() && type_can_begin_bound(p);) {
     VELTO_TRY(type_bound(p));
     r.end = p.cursor();
     if (!p.peek_punct("+")) break;
@@ -202,7 +202,7 @@ Result<Range> type_bounds(Parser& p) {
 // Lifetimes separated by `+`, a trailing `+` included (the bounds of a lifetime).
 Range type_lifetime_bounds(Parser& p) {
   Range r{p.cursor(), p.cursor()};
-  while (p.peek_lifetime()) {
+  for (Progress step(p); step.next() && p.peek_lifetime();) {
     (void)p.parse_lifetime();
     r.end = p.cursor();
     if (!p.peek_punct("+")) break;
@@ -224,7 +224,7 @@ Status type_binder(Parser& p) {
 Status type_precise_capture(Parser& p) {
   VELTO_TRY(p.parse_keyword("use"));
   VELTO_TRY(p.parse_punct("<"));
-  while (!p.peek_punct(">")) {
+  for (Progress step(p); step.next() && !p.peek_punct(">");) {
     if (p.peek_lifetime()) {
       VELTO_TRY(p.parse_lifetime());
     } else {
@@ -257,7 +257,7 @@ Status type_bound(Parser& p) {
   }
   if (p.peek_keyword("use")) return type_precise_capture(p);
   // Binder and modifiers, in whichever order they were written.
-  for (;;) {
+  for (Progress step(p); step.next();) {
     if (p.peek_keyword("for")) {
       VELTO_TRY(type_binder(p));
     } else if (p.peek_punct("?")) {
@@ -323,7 +323,7 @@ Result<Type> type_tuple(Parser& p, Type ty, bool allow_plus) {
   if (c.peek_punct(",")) {
     tuple = true;
     VELTO_TRY(c.parse_punct(","));
-    while (!type_exhausted(c)) {
+    for (Progress step(c); step.next() && !type_exhausted(c);) {
       VELTO_TRY(type_parse(c, true));
       ++count;
       if (!c.peek_punct(",")) break;
@@ -366,7 +366,7 @@ Result<Type> type_fn_pointer(Parser& p, Type ty) {
   auto group = p.parse_group(Delim::Paren);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  while (!type_exhausted(c)) {
+  for (Progress step(c); step.next() && !type_exhausted(c);) {
     VELTO_TRY(type_skip_attributes(c));
     // An optional name: `name:` or `_:` (`mut name:` too, which a later check refuses).
     Parser fork = c;
@@ -576,7 +576,7 @@ Status type_generic_args(Parser& p) {
   Parser::Nest nest(p);
   if (nest.too_deep()) return nest.error();
   VELTO_TRY(p.parse_punct("<"));
-  while (!p.peek_punct(">") && !type_exhausted(p)) {
+  for (Progress step(p); step.next() && !p.peek_punct(">") && !type_exhausted(p);) {
     VELTO_TRY(type_generic_arg(p));
     if (!p.peek_punct(",")) break;
     VELTO_TRY(p.parse_punct(","));
@@ -700,7 +700,7 @@ Result<Generics> parse_generics(Parser& p) {
   auto lt = p.parse_punct("<");
   if (!lt) return lt.take_error();
   g.lt = *lt;
-  while (!p.peek_punct(">") && !type_exhausted(p)) {
+  for (Progress step(p); step.next() && !p.peek_punct(">") && !type_exhausted(p);) {
     auto param = type_generic_param(p);
     if (!param) return param.take_error();
     if (!g.params.push(param.take())) return Error::out_of_memory();
@@ -722,7 +722,8 @@ Result<WhereClause> parse_where_clause(Parser& p) {
   if (!kw) return kw.take_error();
   w.where_kw = *kw;
   w.predicates = Range{p.cursor(), p.cursor()};
-  while (p.peek_lifetime() || p.peek_keyword("for") || p.peek_punct("#") || type_can_begin_type(p)) {
+  for (Progress step(p);
+       step.next() && (p.peek_lifetime() || p.peek_keyword("for") || p.peek_punct("#") || type_can_begin_type(p));) {
     VELTO_TRY(type_where_predicate(p));
     w.predicates.end = p.cursor();
     if (!p.peek_punct(",")) break;

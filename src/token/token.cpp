@@ -33,16 +33,21 @@ TokenBuffer TokenBuffer::from_stream(const velto_stream& stream) {
     (void)buf.tokens_.push(t); // within the reserved storage
   }
   (void)buf.tokens_.push(Token());
-  // A malformed array (never sent by the bridge) degrades to leaves rather than dangling links.
-  for (uint32_t i = 0; i < stream.len; ++i) {
+  // A malformed array (never sent by the bridge) is refused whole. Groups must nest: each close
+  // pairs, both ways, with the innermost open group and has its delimiter.
+  Vec<uint32_t>& open = buf.open_stack_;
+  for (uint32_t i = 0; i < stream.len && buf.valid_; ++i) {
     const Token& t = buf.tokens_[i];
-    bool linked = t.partner && t.partner->partner == &t &&
-                  ((t.kind == Kind::Open && t.partner > &t) || (t.kind == Kind::Close && t.partner < &t));
-    if ((t.kind == Kind::Open || t.kind == Kind::Close) && !linked) {
-      buf.valid_ = false;
-      return buf;
+    if (t.kind == Kind::Open) {
+      if (!open.push(i)) buf.valid_ = false;
+    } else if (t.kind == Kind::Close) {
+      buf.valid_ = !open.empty() && stream.tokens[i].match == open.back() && stream.tokens[open.back()].match == i &&
+                   buf.tokens_[open.back()].delim == t.delim;
+      if (buf.valid_) open.pop();
     }
   }
+  if (!open.empty()) buf.valid_ = false;
+  open.clear();
   return buf;
 }
 

@@ -195,7 +195,7 @@ void reassemble_fields(Reassembly& r, const Vec<Field>& fields, Delim d) {
     if (begin != f.range.begin) r.fail("field", "does not start where its range does");
     reassemble_attrs(r, f.attrs);
     r.node("field visibility", f.vis);
-    if (r.ok() && r.at()->is_ident("unsafe")) r.token("unsafe field", r.at());
+    if (f.unsafe_marker) r.token("unsafe field marker", f.unsafe_marker);
     if (f.name) {
       r.token("field name", f.name);
       if (!r.punct(':')) r.fail("field", "has no `:` after its name");

@@ -7,6 +7,7 @@
 
 #include "custom/function.h"
 #include "lib/abi.h"
+#include "support/flat.h"
 #include "support/source.h"
 #include "syntax/parser.h"
 
@@ -179,43 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
 // --- the attribute entry, fed flat token arrays as the bridge sends them ---
 
 constexpr uint32_t kArgsTrees = 1u << 20; // keeps argument trees apart from item trees
-
-// A lexed source in the bridge's array format.
-class Flat {
- public:
-  Flat(const Source& src, uint32_t tree_base) {
-    const Token* base = src.buffer().begin();
-    for (const Token* t = base; t != src.buffer().end(); ++t) {
-      velto_token v{};
-      switch (t->kind) {
-        case Kind::Ident: v.kind = VELTO_IDENT; break;
-        case Kind::Punct: v.kind = VELTO_PUNCT; break;
-        case Kind::Literal: v.kind = VELTO_LITERAL; break;
-        case Kind::Open: v.kind = VELTO_OPEN; break;
-        default: v.kind = VELTO_CLOSE; break;
-      }
-      if (t->kind == Kind::Punct) v.flag = t->joint ? 1 : 0;
-      if (t->kind == Kind::Open || t->kind == Kind::Close) {
-        v.flag = static_cast<uint8_t>(t->delim);
-        v.match = static_cast<uint32_t>(t->partner - base);
-      }
-      v.ch = t->ch;
-      v.text = static_cast<uint32_t>(text_.size());
-      v.len = static_cast<uint32_t>(t->text.size());
-      text_.append(sv(t->text));
-      v.span = t->span;
-      v.span_open = t->span_open;
-      v.span_close = t->span_close;
-      v.tree = t->tree == kNoTree ? kNoTree : t->tree + tree_base;
-      tokens_.push_back(v);
-    }
-  }
-  velto_stream view() const { return velto_stream{tokens_.data(), tokens_.size(), text_.data(), text_.size()}; }
-
- private:
-  std::vector<velto_token> tokens_;
-  std::string text_;
-};
 
 // Calls the attribute entry and renders its answer against the item's source; an argument token
 // in the output shows as `<argument>`.

@@ -214,6 +214,8 @@ TEST(DeriveRepr, ProblemsOfSeveralAttributesInSourceOrder) {
 // --- field classification ------------------------------------------------------------------
 
 constexpr const char* kSingle = "Velto requires a struct with a single field";
+constexpr const char* kUnsafeField =
+    "Velto does not support unsafe fields: a cast would bypass the invariant the field upholds";
 
 // Either the classification ("<field type> | <trivial type>, <trivial type>") or one error.
 struct FieldsCase {
@@ -261,6 +263,12 @@ TEST(DeriveFields, ImplicitTest) {
       {"struct S { inner: T, marker: PhantomData<U> }", "T | PhantomData < U >"},
       {"struct S((), PhantomPinned, Inner);", "Inner | ( ), PhantomPinned"},
       {"struct S(PhantomData<A>, Inner, PhantomData<A>);", "Inner | PhantomData < A >, PhantomData < A >"},
+      // `unsafe` in a tuple field is part of the type, which is copied out whole
+      {"struct S(unsafe fn());", "unsafe fn ( ) |"},
+      {"struct S(PhantomData<T>, unsafe extern \"C\" fn(u8) -> u8);",
+       "unsafe extern \"C\" fn ( u8 ) -> u8 | PhantomData < T >"},
+      {"struct S { f: for<'a> unsafe fn(&'a u8) }", "for < 'a > unsafe fn ( & 'a u8 ) |"},
+      {"struct S(«unsafe fn()»);", "« unsafe fn ( ) » |"},
       {"struct S(core::marker::PhantomData<T>, u8);", "u8 | core :: marker :: PhantomData < T >"},
       {"struct S(::std::marker::PhantomPinned, u8);", "u8 | :: std :: marker :: PhantomPinned"},
       {"struct S(<X as Y>::PhantomData, u8);", "u8 | < X as Y >:: PhantomData"},
@@ -318,6 +326,10 @@ TEST(DeriveFields, Failures) {
       // The scan stops at the second non-trivial field and never reaches `D`.
       {"struct S(#[trivial] A, B, C, #[trivial(x)] D);", "", Expected{kSingle}},
       {"struct S(#[trivial] A, B, #[trivial(x)] D);", "", Expected{bad_attr, at("(x)")}},
+      // An unsafe field's marker: refused at the marker, trivial or not, before any counting.
+      {"struct S { unsafe f: u8 }", "", Expected{kUnsafeField, at("unsafe")}},
+      {"struct S { g: unsafe fn(), #[trivial] pub unsafe m: () }", "", Expected{kUnsafeField, at("unsafe m")}},
+      {"struct S { a: u8, unsafe b: u8 }", "", Expected{kUnsafeField, at("unsafe")}},
   });
 }
 

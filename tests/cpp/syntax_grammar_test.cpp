@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -503,6 +504,7 @@ std::string grammar_fields(const Vec<Field>& fields, const Source& src) {
     TokenStream vis;
     print(vis, f.vis);
     if (!vis.empty()) s += render(vis, src) + " ";
+    if (f.unsafe_marker) s += "unsafe ";
     if (f.name) s += str(f.name->text) + ": ";
     s += grammar_rendered(f.ty.range, src) + " " + grammar_kind(f.ty) + "]";
   }
@@ -578,7 +580,21 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"struct union;", "struct union attrs=0 unit"},
         GrammarCase{"union union { union: union }", "union union attrs=0 union [0@union: union Path:union]"},
         GrammarCase{"struct S { a: u8 = 1 }", "struct S attrs=0 named [0@a: u8 Path:u8]"},
-        GrammarCase{"struct S { pub unsafe a: u8 }", "struct S attrs=0 named [0@pub a: u8 Path:u8]"},
+        // `unsafe` before a name is the unsafe-field marker; in a tuple field it starts the type
+        GrammarCase{"struct S { pub unsafe a: u8 }", "struct S attrs=0 named [0@pub unsafe a: u8 Path:u8]"},
+        GrammarCase{"struct S { unsafe f: unsafe fn(), g: unsafe fn() }",
+                    "struct S attrs=0 named [0@unsafe f: unsafe fn ( ) Other][0@g: unsafe fn ( ) Other]"},
+        GrammarCase{"struct S(unsafe fn());", "struct S attrs=0 unnamed [0@unsafe fn ( ) Other]"},
+        GrammarCase{"struct S(pub unsafe extern \"C\" fn(u8) -> u8);",
+                    "struct S attrs=0 unnamed [0@pub unsafe extern \"C\" fn ( u8 ) -> u8 Other]"},
+        GrammarCase{
+            "struct S(for<'a> unsafe fn(&'a u8), unsafe extern fn());",
+            "struct S attrs=0 unnamed [0@for < 'a > unsafe fn ( & 'a u8 ) Other][0@unsafe extern fn ( ) Other]"},
+        GrammarCase{"enum E { A(unsafe fn()), B { f: unsafe fn() } }",
+                    "enum E attrs=0 enum A()0[0@unsafe fn ( ) Other] B{}0[0@f: unsafe fn ( ) Other]"},
+        GrammarCase{
+            "struct S(«unsafe fn()», «unsafe extern \"C\" fn(u8) -> u8»);",
+            "struct S attrs=0 unnamed [0@« unsafe fn ( ) » Other][0@« unsafe extern \"C\" fn ( u8 ) -> u8 » Other]"},
         // a file that starts with a byte order mark
         GrammarCase{"\xEF\xBB\xBFstruct S;", "struct S attrs=0 unit"}));
 
@@ -669,6 +685,79 @@ TEST(Hostile, DeepNestingIsACompileError) {
             std::string(kTooDeep) + "@1:" + std::to_string(9 + kMaxDepth + 1));
   // A group without delimiters is taken whole, without recursion.
   EXPECT_EQ(grammar_derive_outcome("struct S(" + grammar_repeat("«", n) + "u8" + grammar_repeat("»", n) + ");"), "ok");
+}
+
+// A loop that meets a token it does not take must end, never spin: each input stops one loop
+// of the grammar at such a token (`#!` where only outer attributes may stand, mostly), and the
+// parse fails with an error instead of hanging.
+TEST(Hostile, EveryLoopStopsAtATokenItDoesNotTake) {
+  const std::vector<GrammarCase> cases = {
+      // expression operands, prefix and postfix
+      {"struct S([u8; #![a] 0]);", "expected expression@1:15"},
+      {"enum E { A = #![x] 1 }", "expected expression@1:14"},
+      {"#[doc = #![x] 1] struct S;", "expected expression@1:9"},
+      {"struct S([u8; //! inner doc\n 0]);", "expected expression@1:15"},
+      {"enum E { A = f(#![a] 1) }", "expected expression@1:16"},
+      {"enum E { A = [1, #![a] 2] }", "expected expression@1:18"},
+      {"enum E { A = X { #![a] f: 1 } }", "expected identifier@1:18"},
+      {"enum E { A = 1 + #![a] 2 }", "expected expression@1:18"},
+      {"enum E { A = x.#![a] }", "expected identifier@1:16"},
+      {"enum E { A = x as #![a] }", "expected type@1:19"},
+      {"enum E { A = if #![a] {} }", "expected expression@1:17"},
+      {"enum E { A = |#![a]| 1 }", "ok"},
+      {"enum E { A = async #![a] }", "unexpected token, expected `}`@1:20"},
+      // types, paths and generics
+      {"struct S(fn(#![a] u8));", "expected type@1:13"},
+      {"struct S(Vec<#![a] u8>);", "expected type@1:14"},
+      {"struct S((u8, #![a] u16));", "expected type@1:15"},
+      {"struct S(a::#![b]);", "expected path segment after `::`@1:13"},
+      {"struct S(Fn(#![a]) -> u8);", "expected type@1:13"},
+      {"struct S(Box<dyn Copy + #![a]>);", "expected `>`@1:25"},
+      {"struct S(impl Copy + use<#![a]>);", "expected identifier@1:26"},
+      {"struct S<#![a] T>(T);", "expected one of: lifetime, `const`, identifier@1:10"},
+      {"struct S<T: #![a] Copy>(T);", "expected `>`@1:13"},
+      {"struct S<T: ?#![a]>(T);", "expected trait bound@1:14"},
+      {"struct S<T>(T) where #![a] T: Copy;", "expected type@1:22"},
+      {"struct S<T>(T) where T: #![a];", "expected `;`@1:25"},
+      // attributes, fields and variants
+      {"#[a::#![b]] struct S;", "expected path segment after `::`@1:6"},
+      {"struct S(#![a] u8);", "inner attributes are not allowed here@1:10"},
+      {"enum E { #![a] A }", "inner attributes are not allowed here@1:10"},
+      {"pub(in #![a]) struct S;", "expected identifier@1:8"},
+  };
+  for (const GrammarCase& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(grammar_derive_outcome(c.source), c.expected);
+  }
+}
+
+// The loop guard itself: an iteration that consumed nothing ends the loop, and the complete parse
+// then fails at the token it stood on (or at the end of the input), even though the step that
+// ran the loop reported success.
+TEST(Hostile, LoopThatConsumesNothingFailsTheParse) {
+  for (const GrammarCase& c : std::vector<GrammarCase>{
+           {"a b", "unexpected token@1:3"}, {"a", "unexpected end of input@cs"}, {"(a b)", "unexpected token@1:4"}}) {
+    SCOPED_TRACE(c.source);
+    Source src(c.source);
+    ASSERT_TRUE(src.ok()) << src.error();
+    int iterations = 0;
+    auto r = grammar_parse<Unit>(src, [&](Parser& p) -> Status {
+      Parser* inner = &p;
+      std::optional<ParsedGroup> group;
+      if (p.peek_group(Delim::Paren)) {
+        auto g = p.parse_group(Delim::Paren);
+        if (!g) return g.take_error();
+        group.emplace(g.take());
+        inner = &group->content;
+      }
+      VELTO_TRY(inner->parse_ident_any());
+      for (Progress step(*inner); step.next();) ++iterations; // never consumes
+      return success();
+    });
+    EXPECT_EQ(iterations, 1);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(grammar_error_text(src, r.error()), c.expected);
+  }
 }
 
 // Nesting below the limit is fine: a realistic deep type needs far fewer levels.

@@ -1,0 +1,109 @@
+#include "support/flat.h"
+
+namespace velto::test {
+
+Flat::Flat(const Source& src, uint32_t tree_base) {
+  const Token* base = src.buffer().begin();
+  for (const Token* t = base; t != src.buffer().end(); ++t) {
+    velto_token v{};
+    switch (t->kind) {
+      case Kind::Ident: v.kind = VELTO_IDENT; break;
+      case Kind::Punct: v.kind = VELTO_PUNCT; break;
+      case Kind::Literal: v.kind = VELTO_LITERAL; break;
+      case Kind::Open: v.kind = VELTO_OPEN; break;
+      default: v.kind = VELTO_CLOSE; break;
+    }
+    if (t->kind == Kind::Punct) v.flag = t->joint ? 1 : 0;
+    if (t->kind == Kind::Open || t->kind == Kind::Close) {
+      v.flag = static_cast<uint8_t>(t->delim);
+      v.match = static_cast<uint32_t>(t->partner - base);
+    }
+    v.ch = t->ch;
+    v.text = static_cast<uint32_t>(text_.size());
+    v.len = static_cast<uint32_t>(t->text.size());
+    text_.append(sv(t->text));
+    v.span = t->span;
+    v.span_open = t->span_open;
+    v.span_close = t->span_close;
+    v.tree = t->tree == kNoTree ? kNoTree : t->tree + tree_base;
+    tokens_.push_back(v);
+  }
+}
+
+namespace {
+
+bool names_input_tree(uint32_t tree, const velto_stream& in) {
+  for (size_t i = 0; i < in.len; ++i) {
+    const velto_token& t = in.tokens[i];
+    if (t.tree == tree && t.kind != VELTO_CLOSE) return true;
+  }
+  return false;
+}
+
+} // namespace
+
+std::string answer_fault(const velto_stream& out, std::initializer_list<const velto_stream*> inputs) {
+  if (out.len != 0 && !out.tokens) return "no token array";
+  if (out.text_len != 0 && !out.text) return "no text array";
+  std::vector<size_t> open;
+  for (size_t i = 0; i < out.len; ++i) {
+    const velto_token& t = out.tokens[i];
+    std::string at = " at entry " + std::to_string(i);
+    switch (t.kind) {
+      case VELTO_IDENT:
+      case VELTO_LITERAL:
+      case VELTO_STRING:
+        if (size_t(t.text) + t.len > out.text_len) return "text out of range" + at;
+        if (t.kind != VELTO_STRING && t.len == 0) return "empty text" + at;
+        break;
+      case VELTO_PUNCT:
+        if (t.ch == 0 || t.ch >= 0x80) return "odd punctuation" + at;
+        break;
+      case VELTO_OPEN:
+        if (t.flag > VELTO_NONE) return "odd delimiter" + at;
+        open.push_back(i);
+        break;
+      case VELTO_CLOSE: {
+        if (open.empty()) return "close without open" + at;
+        const velto_token& o = out.tokens[open.back()];
+        if (t.match != open.back() || o.match != i || o.flag != t.flag) return "groups do not nest" + at;
+        open.pop_back();
+        break;
+      }
+      case VELTO_REUSE: {
+        bool found = false;
+        for (const velto_stream* in : inputs) found = found || names_input_tree(t.tree, *in);
+        if (!found) return "reuses tree " + std::to_string(t.tree) + " not in the input" + at;
+        break;
+      }
+      default: return "unknown kind " + std::to_string(t.kind) + at;
+    }
+  }
+  if (!open.empty()) return "unclosed group at entry " + std::to_string(open.back());
+  return {};
+}
+
+std::string answer_text(const velto_stream& out) {
+  static constexpr const char* kOpen[] = {"(", "{", "[", "«"};
+  static constexpr const char* kClose[] = {")", "}", "]", "»"};
+  std::string r;
+  for (size_t i = 0; i < out.len; ++i) {
+    const velto_token& t = out.tokens[i];
+    if (!r.empty()) r.push_back(' ');
+    std::string_view text;
+    if (t.len != 0 && size_t(t.text) + t.len <= out.text_len) text = std::string_view(out.text + t.text, t.len);
+    switch (t.kind) {
+      case VELTO_IDENT:
+      case VELTO_LITERAL: r += text; break;
+      case VELTO_STRING: r += "\"" + std::string(text) + "\""; break;
+      case VELTO_PUNCT: r.push_back(t.ch < 0x80 ? char(t.ch) : '?'); break;
+      case VELTO_OPEN: r += kOpen[t.flag & 3]; break;
+      case VELTO_CLOSE: r += kClose[t.flag & 3]; break;
+      case VELTO_REUSE: r += "#" + std::to_string(t.tree); break;
+      default: r += "?"; break;
+    }
+  }
+  return r;
+}
+
+} // namespace velto::test
