@@ -128,6 +128,8 @@ struct Slice {
   uint32_t size() const { return len; }
   bool empty() const { return len == 0; }
   const T& operator[](size_t i) const { return ptr[i]; }
+  const T& front() const { return ptr[0]; }
+  const T& back() const { return ptr[len - 1]; }
   const T* begin() const { return ptr; }
   const T* end() const { return ptr + len; }
 };

@@ -43,12 +43,14 @@ Status fn_parse_argument(Parser& content, const Token* content_end, Function& f)
   for (Progress step(content); step.next() && !content.at_end();) {
     if (!content.parse_tree()) break;
   }
-  return Error::spanning(rest, kFnSingleArgument);
+  return content.fail(Error::spanning(rest, kFnSingleArgument));
 }
 
 // The attribute's own tokens must be empty: a complete parse of nothing over them.
-Status fn_check_no_args(Range args, const Token* args_end) {
-  return parse_complete(args, args_end, kCallSite, [](Parser&) { return success(); });
+Status fn_check_no_args(const Parser& item, Range args, const Token* args_end) {
+  Checked nothing = parse_complete(args, args_end, kCallSite, [](Parser&) -> Status { return success(); });
+  if (!nothing) return item.fail(nothing.take_error());
+  return success();
 }
 
 } // namespace
@@ -119,7 +121,7 @@ Result<Function> parse_function(Parser& item, Range args, const Token* args_end)
   f.semicolon = *semicolon;
 
   // Checked last, so that a malformed declaration is what the user hears about first.
-  Status no_args = fn_check_no_args(args, args_end);
+  Status no_args = fn_check_no_args(item, args, args_end);
   if (!no_args) return no_args.take_error();
   return f;
 }

@@ -8,9 +8,9 @@
 namespace velto {
 
 // `impl ::velto::Velto for ...`, or the first error of the representation and field checks.
-Result<TokenStream> expand_velto(DeriveInput&& input);
+Outcome<TokenStream> expand_velto(DeriveInput&& input);
 // `const _: () = { marker struct; unsafe impl ::velto::__private::VeltoCustom<...> for ... };`
-Result<TokenStream> expand_velto_custom(DeriveInput&& input);
+Outcome<TokenStream> expand_velto_custom(DeriveInput&& input);
 
 } // namespace velto
 

@@ -48,8 +48,8 @@ struct ExpandParts {
   Vec<const Type*> trivial;
 };
 
-Result<ExpandParts> expand_analyse(const DeriveInput& input) {
-  Status repr = check_repr(input);
+Outcome<ExpandParts> expand_analyse(const DeriveInput& input) {
+  Checked repr = check_repr(input);
   if (!repr) return repr.take_error();
   auto list = fields(input);
   if (!list) return list.take_error();
@@ -96,7 +96,7 @@ void expand_self_type(TokenStream& out, const DeriveInput& input) {
 
 } // namespace
 
-Result<TokenStream> expand_velto(DeriveInput&& input) {
+Outcome<TokenStream> expand_velto(DeriveInput&& input) {
   auto parts = expand_analyse(input);
   if (!parts) return parts.take_error();
   // The identifier's text as printed: a raw identifier keeps its `r#`.
@@ -114,7 +114,7 @@ Result<TokenStream> expand_velto(DeriveInput&& input) {
   return out;
 }
 
-Result<TokenStream> expand_velto_custom(DeriveInput&& input) {
+Outcome<TokenStream> expand_velto_custom(DeriveInput&& input) {
   auto parts = expand_analyse(input);
   if (!parts) return parts.take_error();
 

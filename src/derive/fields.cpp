@@ -9,7 +9,7 @@ constexpr const char* kUnsafeField =
     "Velto does not support unsafe fields: a cast would bypass the invariant the field upholds";
 } // namespace
 
-Result<FieldList> fields(const DeriveInput& input) {
+Outcome<FieldList> fields(const DeriveInput& input) {
   switch (input.body) {
     case BodyKind::Named:
     case BodyKind::Unnamed:
@@ -25,11 +25,11 @@ Result<FieldList> fields(const DeriveInput& input) {
   return Error::at(kCallSite, "Velto does not support unions");
 }
 
-Result<bool> is_explicit_trivial(const Field& field) {
+Outcome<bool> is_explicit_trivial(const Field& field) {
   for (const Attribute& attr : field.attrs) {
     if (!attr.path.is_ident("trivial")) continue;
     // Only the first mark counts; later ones on the same field are not looked at.
-    Status bare = require_path_only(attr);
+    Checked bare = require_path_only(attr);
     if (!bare) return bare.take_error();
     return true;
   }
@@ -50,12 +50,12 @@ bool is_implicit_trivial(const Field& field) {
   return false;
 }
 
-Result<bool> is_trivial(TrivialTest test, const Field& field) {
+Outcome<bool> is_trivial(TrivialTest test, const Field& field) {
   if (test == TrivialTest::Explicit) return is_explicit_trivial(field);
   return is_implicit_trivial(field);
 }
 
-Result<TrivialTest> decide_trivial(FieldList list) {
+Outcome<TrivialTest> decide_trivial(FieldList list) {
   for (const Field& field : list) {
     auto marked = is_explicit_trivial(field);
     if (!marked) return marked.take_error();
@@ -64,7 +64,7 @@ Result<TrivialTest> decide_trivial(FieldList list) {
   return TrivialTest::Implicit;
 }
 
-Result<const Type*> only_field_ty(FieldList list) {
+Outcome<const Type*> only_field_ty(FieldList list) {
   auto test = decide_trivial(list);
   if (!test) return test.take_error();
   const Type* candidate = nullptr;
@@ -83,7 +83,7 @@ Result<const Type*> only_field_ty(FieldList list) {
   return candidate;
 }
 
-Result<Vec<const Type*>> trivial_fields(FieldList list) {
+Outcome<Vec<const Type*>> trivial_fields(FieldList list) {
   auto test = decide_trivial(list);
   if (!test) return test.take_error();
   Vec<const Type*> types;

@@ -55,12 +55,12 @@ Status repr_items(Parser& p, bool& accepted, Error& errors) {
 }
 
 // Runs the item loop over the list's contents as one complete parse scoped by its delimiters.
-Status repr_list(const Attribute& attr, bool& accepted, Error& errors) {
+Checked repr_list(const Attribute& attr, bool& accepted, Error& errors) {
   const Token* open = attr.list;
   ParseShared shared;
   Parser p(open + 1, open->partner, open->span_close, true, open->delim, &shared);
   Status items = repr_items(p, accepted, errors);
-  if (!items) return items;
+  if (!items) return move(shared.error);
   Error leftover = complete_parse_error(p);
   if (!leftover.empty()) return leftover;
   return success();
@@ -68,7 +68,7 @@ Status repr_list(const Attribute& attr, bool& accepted, Error& errors) {
 
 } // namespace
 
-Status check_repr(const DeriveInput& input) {
+Checked check_repr(const DeriveInput& input) {
   bool accepted = false;
   Error errors;
   for (const Attribute& attr : input.attrs) {
@@ -87,7 +87,7 @@ Status check_repr(const DeriveInput& input) {
         collect(errors, Error::at(attr.eq->span, "expected parentheses: ", repr_form(attr)));
         break;
       case AttrArgs::List: {
-        Status list = repr_list(attr, accepted, errors);
+        Checked list = repr_list(attr, accepted, errors);
         if (!list) collect(errors, list.take_error());
         break;
       }

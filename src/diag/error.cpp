@@ -1,6 +1,29 @@
 #include "diag/error.h"
 
+#include <stdlib.h>
+
 namespace velto {
+
+struct Error::List {
+  Vec<ErrorEntry> entries;
+};
+
+bool Error::add(ErrorEntry&& entry) {
+  if (!list_) {
+    void* mem = malloc(sizeof(List));
+    if (!mem) return false;
+    list_ = new (mem, Place{}) List();
+  }
+  return list_->entries.push(move(entry));
+}
+
+void Error::release() {
+  list_->~List();
+  free(list_);
+  list_ = nullptr;
+}
+
+Slice<ErrorEntry> Error::entries() const { return list_ ? Slice<ErrorEntry>(list_->entries) : Slice<ErrorEntry>(); }
 
 Error Error::at(SpanId span, Str message, Str more, Str last) { return spanning(span, span, message, more, last); }
 
@@ -11,7 +34,7 @@ Error Error::spanning(SpanId start, SpanId end, Str message, Str more, Str last)
   entry.end = end;
   bool ok = entry.message.reserve(static_cast<uint32_t>(message.size() + more.size() + last.size())) &&
             entry.message.append(message) && entry.message.append(more) && entry.message.append(last);
-  if (!ok || !e.entries_.push(move(entry))) e.out_of_memory_ = true;
+  if (!ok || !e.add(move(entry))) e.out_of_memory_ = true;
   return e;
 }
 
@@ -28,21 +51,25 @@ Error Error::out_of_memory() {
 
 void Error::combine(Error&& other) {
   out_of_memory_ = out_of_memory_ || other.out_of_memory_;
-  if (entries_.empty()) {
-    entries_ = move(other.entries_);
-  } else if (entries_.reserve(entries_.size() + other.entries_.size())) {
-    for (ErrorEntry& e : other.entries_) (void)entries_.push(move(e));
-  } else {
-    out_of_memory_ = true;
+  if (!list_) {
+    list_ = other.list_;
+    other.list_ = nullptr;
+  } else if (other.list_) {
+    Vec<ErrorEntry>& mine = list_->entries;
+    if (mine.reserve(mine.size() + other.list_->entries.size())) {
+      for (ErrorEntry& e : other.list_->entries) (void)mine.push(move(e));
+    } else {
+      out_of_memory_ = true;
+    }
+    other.release();
   }
-  other.entries_.clear();
   other.out_of_memory_ = false;
 }
 
 void Error::render(TokenStream& out) const {
   // Entries lost to a failed allocation: the whole answer becomes the reserved internal error.
   if (out_of_memory_) out.mark_failed();
-  for (const ErrorEntry& e : entries_) {
+  for (const ErrorEntry& e : entries()) {
     out.op("::", e.start);
     out.ident("core", e.start);
     out.op("::", e.start);

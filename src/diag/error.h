@@ -16,10 +16,15 @@ struct ErrorEntry {
   SpanId end = kCallSite;
 };
 
+// The entries live out of line behind one pointer, so that the results every parse step returns
+// stay two words of error and moving or dropping one inlines to almost nothing.
 class Error {
  public:
   // Nothing collected yet; creating or combining gives it entries.
   Error() = default;
+  ~Error() {
+    if (list_) release();
+  }
   // At one span (the call site, a token, a delimiter). The message is the parts in order.
   static Error at(SpanId span, Str message, Str more = Str(), Str last = Str());
   // From S1 to S2.
@@ -29,8 +34,20 @@ class Error {
   // Memory ran out while a step ran: the entry function answers from storage it reserved.
   static Error out_of_memory();
 
-  Error(Error&&) = default;
-  Error& operator=(Error&&) = default;
+  Error(Error&& o) : list_(o.list_), out_of_memory_(o.out_of_memory_) {
+    o.list_ = nullptr;
+    o.out_of_memory_ = false;
+  }
+  Error& operator=(Error&& o) {
+    if (this != &o) {
+      if (list_) release();
+      list_ = o.list_;
+      out_of_memory_ = o.out_of_memory_;
+      o.list_ = nullptr;
+      o.out_of_memory_ = false;
+    }
+    return *this;
+  }
   Error(const Error&) = delete;
   Error& operator=(const Error&) = delete;
 
@@ -38,25 +55,65 @@ class Error {
   void combine(Error&& other);
   // Marks `out` failed when memory ran out while the value was made.
   void render(TokenStream& out) const;
-  const Vec<ErrorEntry>& entries() const { return entries_; }
-  bool empty() const { return entries_.empty() && !out_of_memory_; }
+  Slice<ErrorEntry> entries() const;
+  bool empty() const { return !list_ && !out_of_memory_; }
   bool out_of_memory_seen() const { return out_of_memory_; }
 
  private:
-  Vec<ErrorEntry> entries_;
+  struct List;
+  // Appends one entry, creating the list; false when memory ran out.
+  bool add(ErrorEntry&& entry);
+  void release();
+  List* list_ = nullptr; // null while there is no entry
   bool out_of_memory_ = false;
 };
 
 struct Unit {};
+inline Unit success() { return Unit{}; }
 
-// Either a value or one error value. Taking the arm that is not there is a bug: the checked build
-// traps, the library gets the default value or an empty error.
+// A failed parse step: its error value went to the parse's sink (Parser::fail).
+struct Fail {};
+
+// What a parse step returns: its value, or the mark that it failed. The error itself waits in
+// the sink of the parse, so that a result stays as small as its value. Taking the arm that is not
+// there is a bug: the checked build traps, the library gets the default value.
 template <class T>
 class [[nodiscard]] Result {
  public:
+  using Value = T;
   Result(const T& value) : value_(value), ok_(true) {}
   Result(T&& value) : value_(move(value)), ok_(true) {}
-  Result(Error&& error) : error_(move(error)), ok_(false) {}
+  Result(Fail) : ok_(false) {}
+
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  T& operator*() { return value_; }
+  const T& operator*() const { return value_; }
+  T* operator->() { return &value_; }
+  const T* operator->() const { return &value_; }
+  T take() {
+    VELTO_CHECK(ok_);
+    return move(value_);
+  }
+  Fail take_error() {
+    VELTO_CHECK(!ok_);
+    return Fail{};
+  }
+
+ private:
+  T value_{};
+  bool ok_;
+};
+
+using Status = Result<Unit>;
+
+// What a whole parse, a check or a generator returns: its value, or one error value.
+template <class T>
+class [[nodiscard]] Outcome {
+ public:
+  Outcome(const T& value) : value_(value), ok_(true) {}
+  Outcome(T&& value) : value_(move(value)), ok_(true) {}
+  Outcome(Error&& error) : error_(move(error)), ok_(false) {}
 
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
@@ -83,10 +140,9 @@ class [[nodiscard]] Result {
   bool ok_;
 };
 
-using Status = Result<Unit>;
-inline Status success() { return Unit{}; }
+using Checked = Outcome<Unit>;
 
-// Ends the enclosing function with the error of a failed step.
+// Ends the enclosing function with the failure of a step.
 #define VELTO_TRY(expr)                              \
   do {                                               \
     auto velto_try_ = (expr);                        \

@@ -22,7 +22,7 @@ constexpr Str kInternal = "velto: internal error while expanding this macro";
 Range whole(const TokenBuffer& buf) { return Range{buf.begin(), buf.end()}; }
 
 // Either the generated stream or the rendering of its error.
-void answer_with(Result<TokenStream>&& generated, TokenStream& out) {
+void answer_with(Outcome<TokenStream>&& generated, TokenStream& out) {
   if (generated) {
     out = generated.take();
     return;
@@ -30,7 +30,7 @@ void answer_with(Result<TokenStream>&& generated, TokenStream& out) {
   generated.error().render(out);
 }
 
-using Expand = Result<TokenStream> (*)(DeriveInput&&);
+using Expand = Outcome<TokenStream> (*)(DeriveInput&&);
 
 void derive(const velto_stream& item, Expand expand, TokenStream& out) {
   TokenBuffer buf = TokenBuffer::from_stream(item);

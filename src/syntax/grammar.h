@@ -19,7 +19,7 @@ bool peek_inner_attribute(const Parser& p);
 Result<Visibility> parse_visibility(Parser& p);
 // "unexpected token in attribute" at the list's opening delimiter or at the `=` unless the
 // attribute is a bare path.
-Status require_path_only(const Attribute& attr);
+Checked require_path_only(const Attribute& attr);
 
 // --- paths ---
 // Starts a path where the parser stands: its first token and an optional leading `::`.

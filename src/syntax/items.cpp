@@ -99,7 +99,7 @@ Result<Vec<Field>> item_fields(Parser& p, Delim delim) {
   for (Progress step(c); step.next() && !item_exhausted(c);) {
     auto field = item_field(c, delim == Delim::Brace);
     if (!field) return field.take_error();
-    if (!fields.push(field.take())) return Error::out_of_memory();
+    if (!fields.push(field.take())) return c.out_of_memory();
     if (!c.peek_punct(",")) break;
     VELTO_TRY(c.parse_punct(","));
   }
@@ -144,7 +144,7 @@ Status item_variants(Parser& p, DeriveInput& input) {
   for (Progress step(c); step.next() && !item_exhausted(c);) {
     auto variant = item_variant(c);
     if (!variant) return variant.take_error();
-    if (!input.variants.push(variant.take())) return Error::out_of_memory();
+    if (!input.variants.push(variant.take())) return c.out_of_memory();
     if (!c.peek_punct(",")) break;
     VELTO_TRY(c.parse_punct(","));
   }
@@ -202,7 +202,7 @@ Result<Vec<Attribute>> parse_outer_attributes(Parser& p) {
   for (Progress step(p); step.next() && p.peek_punct("#") && !peek_inner_attribute(p);) {
     auto attr = item_attribute(p, AttrStyle::Outer);
     if (!attr) return attr.take_error();
-    if (!attrs.push(attr.take())) return Error::out_of_memory();
+    if (!attrs.push(attr.take())) return p.out_of_memory();
   }
   return attrs;
 }
@@ -212,7 +212,7 @@ Result<Vec<Attribute>> parse_inner_attributes(Parser& p) {
   for (Progress step(p); step.next() && peek_inner_attribute(p);) {
     auto attr = item_attribute(p, AttrStyle::Inner);
     if (!attr) return attr.take_error();
-    if (!attrs.push(attr.take())) return Error::out_of_memory();
+    if (!attrs.push(attr.take())) return p.out_of_memory();
   }
   return attrs;
 }
@@ -252,7 +252,7 @@ Result<Visibility> parse_visibility(Parser& p) {
   return vis;
 }
 
-Status require_path_only(const Attribute& attr) {
+Checked require_path_only(const Attribute& attr) {
   switch (attr.args) {
     case AttrArgs::PathOnly: return success();
     case AttrArgs::List: return Error::at(attr.list->span_open, "unexpected token in attribute");

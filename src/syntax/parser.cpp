@@ -129,18 +129,24 @@ SpanId Parser::span_here() const {
   return t->kind == Kind::Open ? t->span_open : t->span;
 }
 
-Error Parser::error_here(Str message) const { return Error::at(span_here(), message); }
-
-Error Parser::error_expected(Str what) const {
-  return Error::at(span_here(), peek_token() ? "expected " : "unexpected end of input, expected ", what);
+Fail Parser::fail(Error&& error) const {
+  shared_->error = move(error);
+  return Fail{};
 }
 
-Error Parser::error_expected_punct(Str op) const { return Error::at(span_here(), "expected `", op, "`"); }
+Fail Parser::error_here(Str message) const { return fail(Error::at(span_here(), message)); }
+
+Fail Parser::error_expected(Str what) const {
+  return fail(Error::at(span_here(), peek_token() ? "expected " : "unexpected end of input, expected ", what));
+}
+
+Fail Parser::error_expected_punct(Str op) const { return fail(Error::at(span_here(), "expected `", op, "`")); }
 
 namespace {
 // Rule 2 for a keyword: "expected `kw`", prefixed at the end of the scope.
-Error expected_keyword(const Parser& p, Str kw) {
-  return Error::at(p.span_here(), p.peek_token() ? "expected `" : "unexpected end of input, expected `", kw, "`");
+Fail expected_keyword(const Parser& p, Str kw) {
+  return p.fail(
+      Error::at(p.span_here(), p.peek_token() ? "expected `" : "unexpected end of input, expected `", kw, "`"));
 }
 } // namespace
 
@@ -155,7 +161,7 @@ Result<const Token*> Parser::parse_keyword(Str kw) {
 Result<const Token*> Parser::parse_ident() {
   const Token* t = peek_token();
   if (t && t->kind == Kind::Ident && is_keyword(t->text))
-    return Error::at(t->span, "expected identifier, found keyword `", t->text, "`");
+    return fail(Error::at(t->span, "expected identifier, found keyword `", t->text, "`"));
   if (!t || t->kind != Kind::Ident) return error_expected("identifier");
   p_ = t + 1;
   normalize();
@@ -195,7 +201,7 @@ Result<const Token*> Parser::parse_literal() {
 }
 
 Result<const Token*> Parser::parse_tree() {
-  if (p_ == scope_) return Error::at(end_span_, "unexpected end of input, expected token tree");
+  if (p_ == scope_) return fail(Error::at(end_span_, "unexpected end of input, expected token tree"));
   const Token* t = p_;
   p_ = t->tree_end();
   normalize();
@@ -272,8 +278,9 @@ Parser::Nest::Nest(const Parser& p)
 
 Parser::Nest::~Nest() { --shared_->depth; }
 
-Error Parser::Nest::error() const {
-  return Error::at(span_, "nesting too deep: velto reads at most 256 levels of nested types and expressions");
+Fail Parser::Nest::error() const {
+  shared_->error = Error::at(span_, "nesting too deep: velto reads at most 256 levels of nested types and expressions");
+  return Fail{};
 }
 
 bool Lookahead::peek_keyword(Str kw) {
@@ -323,11 +330,11 @@ bool Lookahead::peek_end() {
   return false;
 }
 
-Error Lookahead::error() const {
+Fail Lookahead::error() const {
   const Token* t = p_.peek_token();
   if (count_ == 0) {
-    if (!t) return Error::at(p_.end_span(), "unexpected end of input");
-    return Error::at(t->span, "unexpected token");
+    if (!t) return p_.fail(Error::at(p_.end_span(), "unexpected end of input"));
+    return p_.fail(Error::at(t->span, "unexpected token"));
   }
   Text what;
   bool ok = count_ <= 2 || what.append("one of: ");
@@ -337,7 +344,7 @@ Error Lookahead::error() const {
     ok = ok && what.append(alternatives_[i].text);
     if (alternatives_[i].quoted) ok = ok && what.push('`');
   }
-  if (!ok) return Error::out_of_memory();
+  if (!ok) return p_.out_of_memory();
   return p_.error_expected(what);
 }
 

@@ -26,6 +26,9 @@ struct ParseShared {
   Delim unexpected_delim = Delim::None;
   bool stalled_at_end = false; // a loop stopped without input left to blame
   int depth = 0;
+  // The sink: the error of the step that failed last. A failure travels up as a bare Fail, so
+  // the last error made is the one the failed parse reports.
+  Error error;
 };
 
 // A position inside one scope. Scopes end at the Close entry of their group (or at the buffer's
@@ -79,14 +82,16 @@ class Parser {
   // this token, as it does for a leftover one.
   void record_stall() const;
 
-  // --- errors ---
+  // --- errors: each puts its error value into the parse's sink and returns the failure ---
+  Fail fail(Error&& error) const;
+  Fail out_of_memory() const { return fail(Error::out_of_memory()); }
   // Rule 2: "expected <what>" at the next token (a group: its opening delimiter), or with the
   // prefix "unexpected end of input, " at the end-of-input span.
-  Error error_expected(Str what) const;
+  Fail error_expected(Str what) const;
   // Rule 3: punctuation, never prefixed.
-  Error error_expected_punct(Str op) const;
+  Fail error_expected_punct(Str op) const;
   // A message at the next token (a group: its opening delimiter) or the end-of-input span.
-  Error error_here(Str message) const;
+  Fail error_here(Str message) const;
   SpanId span_here() const;
 
   // --- nesting ---
@@ -98,7 +103,7 @@ class Parser {
     Nest(const Nest&) = delete;
     Nest& operator=(const Nest&) = delete;
     bool too_deep() const { return too_deep_; }
-    Error error() const;
+    Fail error() const;
 
    private:
     ParseShared* shared_;
@@ -165,7 +170,7 @@ class Lookahead {
     VELTO_CHECK(count_ < kMax);
     if (count_ < kMax) alternatives_[count_++] = Alternative{display, quoted};
   }
-  Error error() const;
+  Fail error() const;
 
  private:
   struct Alternative {
@@ -182,16 +187,17 @@ class Lookahead {
 Error complete_parse_error(const Parser& outermost);
 
 // Runs `step` over a whole token run as one complete parse (rule 5) whose outermost
-// end-of-input span is `end_span`.
+// end-of-input span is `end_span`; the step's failure comes back as the sink's error value.
 template <class F>
 auto parse_complete(Range tokens, const Token* scope_end, SpanId end_span, F step) {
   ParseShared shared;
   Parser p(tokens.begin, scope_end, end_span, false, Delim::None, &shared);
   auto result = step(p);
-  if (!result.ok()) return result;
+  using Value = typename decltype(result)::Value;
+  if (!result.ok()) return Outcome<Value>(move(shared.error));
   Error leftover = complete_parse_error(p);
-  if (!leftover.empty()) return decltype(result)(move(leftover));
-  return result;
+  if (!leftover.empty()) return Outcome<Value>(move(leftover));
+  return Outcome<Value>(result.take());
 }
 
 // Display text of a delimiter's closing character, as in "`)`".

@@ -703,7 +703,7 @@ Result<Generics> parse_generics(Parser& p) {
   for (Progress step(p); step.next() && !p.peek_punct(">") && !type_exhausted(p);) {
     auto param = type_generic_param(p);
     if (!param) return param.take_error();
-    if (!g.params.push(param.take())) return Error::out_of_memory();
+    if (!g.params.push(param.take())) return p.out_of_memory();
     if (!p.peek_punct(",")) break;
     auto comma = p.parse_punct(",");
     if (!comma) return comma.take_error();

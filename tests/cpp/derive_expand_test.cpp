@@ -31,7 +31,7 @@ std::string squash(std::string_view text) {
   return r;
 }
 
-using Expand = Result<TokenStream> (*)(DeriveInput&&);
+using Expand = Outcome<TokenStream> (*)(DeriveInput&&);
 
 struct Expanded {
   bool ok = false;

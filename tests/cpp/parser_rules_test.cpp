@@ -81,9 +81,9 @@ Step choose(std::vector<std::string> alternatives) {
 
 // "ok", or the one entry as "message@start" ("message@start..end" when the ends differ).
 std::string outcome(const Source& src, const Step& step) {
-  Status r = parse_complete(src.all(), src.buffer().end(), kCallSite, [&](Parser& p) { return step(p); });
+  Checked r = parse_complete(src.all(), src.buffer().end(), kCallSite, [&](Parser& p) { return step(p); });
   if (r.ok()) return "ok";
-  const Vec<ErrorEntry>& e = r.error().entries();
+  auto e = r.error().entries();
   if (e.size() != 1) return "entries: " + std::to_string(e.size());
   std::string s = str(e[0].message) + "@" + src.describe(e[0].start);
   if (e[0].end != e[0].start) s += ".." + src.describe(e[0].end);

@@ -17,7 +17,7 @@ namespace {
 
 // "ok", or the one entry as "message@start" ("..end" added when the ends differ).
 std::string grammar_error_text(const Source& src, const Error& error) {
-  const Vec<ErrorEntry>& e = error.entries();
+  auto e = error.entries();
   if (e.size() != 1) return "entries: " + std::to_string(e.size());
   std::string s = str(e[0].message) + "@" + src.describe(e[0].start);
   if (e[0].end != e[0].start) s += ".." + src.describe(e[0].end);
@@ -25,7 +25,7 @@ std::string grammar_error_text(const Source& src, const Error& error) {
 }
 
 template <class T, class Step>
-Result<T> grammar_parse(const Source& src, Step step) {
+Outcome<T> grammar_parse(const Source& src, Step step) {
   return parse_complete(src.all(), src.buffer().end(), kCallSite, step);
 }
 
@@ -356,7 +356,7 @@ TEST(Attributes, RequirePathOnly) {
     Source src(c.source);
     auto attrs = grammar_parse<Vec<Attribute>>(src, parse_outer_attributes);
     ASSERT_TRUE(attrs.ok());
-    Status s = require_path_only((*attrs)[0]);
+    Checked s = require_path_only((*attrs)[0]);
     EXPECT_EQ(s.ok() ? "ok" : grammar_error_text(src, s.error()), c.expected);
   }
 }

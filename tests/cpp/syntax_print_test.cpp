@@ -11,7 +11,7 @@
 namespace velto::test {
 namespace {
 
-Result<DeriveInput> print_parse(const Source& src) {
+Outcome<DeriveInput> print_parse(const Source& src) {
   return parse_complete(src.all(), src.buffer().end(), kCallSite, parse_derive_input);
 }
 
