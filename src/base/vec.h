@@ -88,6 +88,14 @@ class Vec {
     len_ = 0;
   }
 
+  // Hands the storage over (to an Arena); the array is empty afterwards.
+  T* release() {
+    T* p = data_;
+    data_ = nullptr;
+    len_ = cap_ = 0;
+    return p;
+  }
+
   uint32_t size() const { return len_; }
   uint32_t capacity() const { return cap_; }
   bool empty() const { return len_ == 0; }
@@ -132,6 +140,43 @@ struct Slice {
   const T& back() const { return ptr[len - 1]; }
   const T* begin() const { return ptr; }
   const T* end() const { return ptr + len; }
+};
+
+// Owns the storage of finished arrays whose elements need no destruction, so that the nodes
+// holding them are plain views: one owner per parsed item frees them all at once.
+class Arena {
+ public:
+  Arena() = default;
+  Arena(Arena&&) = default;
+  Arena& operator=(Arena&& o) {
+    if (this != &o) {
+      free_all();
+      blocks_ = move(o.blocks_);
+    }
+    return *this;
+  }
+  ~Arena() { free_all(); }
+
+  // The elements of `v` as a view this arena owns; false (and `v` left alone) when memory ran out.
+  template <class T>
+  bool keep(Vec<T>& v, Slice<T>* out) {
+    static_assert(__has_trivial_destructor(T), "kept arrays hold plain views");
+    if (v.empty()) {
+      *out = Slice<T>();
+      return true;
+    }
+    if (!blocks_.push(v.data())) return false;
+    uint32_t n = v.size();
+    *out = Slice<T>(v.release(), n);
+    return true;
+  }
+
+ private:
+  void free_all() {
+    for (void* b : blocks_) vec_free(b);
+    blocks_.clear();
+  }
+  Vec<void*> blocks_;
 };
 
 // Owned text: a byte array that appends views.

@@ -75,15 +75,53 @@ inline Unit success() { return Unit{}; }
 struct Fail {};
 
 // What a parse step returns: its value, or the mark that it failed. The error itself waits in
-// the sink of the parse, so that a result stays as small as its value. Taking the arm that is not
-// there is a bug: the checked build traps, the library gets the default value.
+// the sink of the parse, so that a result stays as small as its value and, for plain values, is
+// returned in registers. Taking the arm that is not there is a bug: the checked build traps, the
+// library gets a default value.
+// Where a result keeps its value: constructed only on success. For plain values every special
+// member stays trivial, so the result travels in registers.
+template <class T, bool Plain = __is_trivially_copyable(T) && __has_trivial_destructor(T)>
+struct ResultSlot {
+  ResultSlot() {}
+  union {
+    T value_;
+  };
+  bool ok_ = false;
+};
+
 template <class T>
-class [[nodiscard]] Result {
+struct ResultSlot<T, false> {
+  ResultSlot() {}
+  ResultSlot(ResultSlot&& o) : ok_(o.ok_) {
+    if (ok_) new (&value_, Place{}) T(move(o.value_));
+  }
+  ResultSlot& operator=(ResultSlot&&) = delete;
+  ~ResultSlot() {
+    if (ok_) value_.~T();
+  }
+  union {
+    T value_;
+  };
+  bool ok_ = false;
+};
+
+template <class T>
+class [[nodiscard]] Result : ResultSlot<T> {
+  using ResultSlot<T>::value_;
+  using ResultSlot<T>::ok_;
+
  public:
   using Value = T;
-  Result(const T& value) : value_(value), ok_(true) {}
-  Result(T&& value) : value_(move(value)), ok_(true) {}
-  Result(Fail) : ok_(false) {}
+  Result(const T& value) {
+    new (&value_, Place{}) T(value);
+    ok_ = true;
+  }
+  Result(T&& value) {
+    new (&value_, Place{}) T(move(value));
+    ok_ = true;
+  }
+  // A failed step builds no value: its result costs a flag.
+  Result(Fail) {}
 
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
@@ -93,16 +131,13 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &value_; }
   T take() {
     VELTO_CHECK(ok_);
+    if (!ok_) return T();
     return move(value_);
   }
   Fail take_error() {
     VELTO_CHECK(!ok_);
     return Fail{};
   }
-
- private:
-  T value_{};
-  bool ok_;
 };
 
 using Status = Result<Unit>;

@@ -90,7 +90,7 @@ struct Generics {
 
 struct Field {
   Range range;
-  Vec<Attribute> attrs;
+  Slice<Attribute> attrs;
   Visibility vis;
   const Token* unsafe_marker = nullptr; // `unsafe` before a named field's name
   const Token* name = nullptr;          // absent for unnamed fields
@@ -101,24 +101,25 @@ enum class FieldsKind { Named, Unnamed, Unit };
 
 struct Variant {
   Range range;
-  Vec<Attribute> attrs;
+  Slice<Attribute> attrs;
   const Token* name = nullptr;
   FieldsKind fields_kind = FieldsKind::Unit;
-  Vec<Field> fields;
+  Slice<Field> fields;
   Range discriminant; // the expression after `=`, empty when none
 };
 
 enum class BodyKind { Named, Unnamed, Unit, Enum, Union };
 
 struct DeriveInput {
-  Vec<Attribute> attrs;
+  Arena arena; // the storage of every list below and inside
+  Slice<Attribute> attrs;
   Visibility vis;
   const Token* keyword = nullptr; // `struct`, `enum` or `union`
   const Token* ident = nullptr;
   Generics generics;
   BodyKind body = BodyKind::Unit;
-  Vec<Field> fields;     // structs and unions
-  Vec<Variant> variants; // enums
+  Slice<Field> fields;     // structs and unions
+  Slice<Variant> variants; // enums
 };
 
 } // namespace velto

@@ -55,13 +55,28 @@ Result<Attribute> item_attribute(Parser& p, AttrStyle style) {
   return attr;
 }
 
-Result<Field> item_field(Parser& p, bool named) {
-  Field field;
-  field.range.begin = p.cursor();
+// A finished list, handed to the item's arena.
+template <class T>
+Result<Slice<T>> item_keep(Parser& p, Arena& arena, Vec<T>& list) {
+  Slice<T> kept;
+  if (!arena.keep(list, &kept)) return p.out_of_memory();
+  return kept;
+}
+
+// Outer attributes where an inner one is refused (fields, variants, the item itself).
+Result<Slice<Attribute>> item_attrs(Parser& p, Arena& arena) {
   if (peek_inner_attribute(p)) return p.error_here("inner attributes are not allowed here");
   auto attrs = parse_outer_attributes(p);
   if (!attrs) return attrs.take_error();
-  field.attrs = attrs.take();
+  return item_keep(p, arena, *attrs);
+}
+
+Result<Field> item_field(Parser& p, bool named, Arena& arena) {
+  Field field;
+  field.range.begin = p.cursor();
+  auto attrs = item_attrs(p, arena);
+  if (!attrs) return attrs.take_error();
+  field.attrs = *attrs;
   auto vis = parse_visibility(p);
   if (!vis) return vis.take_error();
   field.vis = vis.take();
@@ -91,29 +106,28 @@ Result<Field> item_field(Parser& p, bool named) {
 }
 
 // The fields inside `{ }` or `( )`, with the group next; leftovers go to the complete-parse rule.
-Result<Vec<Field>> item_fields(Parser& p, Delim delim) {
+Result<Slice<Field>> item_fields(Parser& p, Delim delim, Arena& arena) {
   auto group = p.parse_group(delim);
   if (!group) return group.take_error();
   Parser& c = group->content;
   Vec<Field> fields;
   for (Progress step(c); step.next() && !item_exhausted(c);) {
-    auto field = item_field(c, delim == Delim::Brace);
+    auto field = item_field(c, delim == Delim::Brace, arena);
     if (!field) return field.take_error();
-    if (!fields.push(field.take())) return c.out_of_memory();
+    if (!fields.push(*field)) return c.out_of_memory();
     if (!c.peek_punct(",")) break;
     VELTO_TRY(c.parse_punct(","));
   }
   p.finish(c);
-  return fields;
+  return item_keep(p, arena, fields);
 }
 
-Result<Variant> item_variant(Parser& p) {
+Result<Variant> item_variant(Parser& p, Arena& arena) {
   Variant v;
   v.range.begin = p.cursor();
-  if (peek_inner_attribute(p)) return p.error_here("inner attributes are not allowed here");
-  auto attrs = parse_outer_attributes(p);
+  auto attrs = item_attrs(p, arena);
   if (!attrs) return attrs.take_error();
-  v.attrs = attrs.take();
+  v.attrs = *attrs;
   // Refused later by the compiler, but a macro's empty `$vis` may stand here.
   auto vis = parse_visibility(p);
   if (!vis) return vis.take_error();
@@ -122,9 +136,9 @@ Result<Variant> item_variant(Parser& p) {
   v.name = *name;
   if (p.peek_group(Delim::Brace) || p.peek_group(Delim::Paren)) {
     bool named = p.peek_group(Delim::Brace);
-    auto fields = item_fields(p, named ? Delim::Brace : Delim::Paren);
+    auto fields = item_fields(p, named ? Delim::Brace : Delim::Paren, arena);
     if (!fields) return fields.take_error();
-    v.fields = fields.take();
+    v.fields = *fields;
     v.fields_kind = named ? FieldsKind::Named : FieldsKind::Unnamed;
   }
   if (p.peek_punct("=") && !p.peek_punct("==")) {
@@ -141,14 +155,18 @@ Status item_variants(Parser& p, DeriveInput& input) {
   auto group = p.parse_group(Delim::Brace);
   if (!group) return group.take_error();
   Parser& c = group->content;
+  Vec<Variant> variants;
   for (Progress step(c); step.next() && !item_exhausted(c);) {
-    auto variant = item_variant(c);
+    auto variant = item_variant(c, input.arena);
     if (!variant) return variant.take_error();
-    if (!input.variants.push(variant.take())) return c.out_of_memory();
+    if (!variants.push(*variant)) return c.out_of_memory();
     if (!c.peek_punct(",")) break;
     VELTO_TRY(c.parse_punct(","));
   }
   p.finish(c);
+  auto kept = item_keep(p, input.arena, variants);
+  if (!kept) return kept.take_error();
+  input.variants = *kept;
   return success();
 }
 
@@ -166,16 +184,16 @@ Status item_struct_body(Parser& p, DeriveInput& input) {
   Lookahead la(p);
   if (!input.generics.where.where_kw) la.add("`where`");
   if (la.peek_group(Delim::Brace)) {
-    auto fields = item_fields(p, Delim::Brace);
+    auto fields = item_fields(p, Delim::Brace, input.arena);
     if (!fields) return fields.take_error();
-    input.fields = fields.take();
+    input.fields = *fields;
     input.body = BodyKind::Named;
     return success();
   }
   if (!input.generics.where.where_kw && la.peek_group(Delim::Paren)) {
-    auto fields = item_fields(p, Delim::Paren);
+    auto fields = item_fields(p, Delim::Paren, input.arena);
     if (!fields) return fields.take_error();
-    input.fields = fields.take();
+    input.fields = *fields;
     input.body = BodyKind::Unnamed;
     VELTO_TRY(item_where(p, input));
     VELTO_TRY(p.parse_punct(";"));
@@ -263,10 +281,9 @@ Checked require_path_only(const Attribute& attr) {
 
 Result<DeriveInput> parse_derive_input(Parser& p) {
   DeriveInput input;
-  if (peek_inner_attribute(p)) return p.error_here("inner attributes are not allowed here");
-  auto attrs = parse_outer_attributes(p);
+  auto attrs = item_attrs(p, input.arena);
   if (!attrs) return attrs.take_error();
-  input.attrs = attrs.take();
+  input.attrs = *attrs;
   auto vis = parse_visibility(p);
   if (!vis) return vis.take_error();
   input.vis = vis.take();
@@ -301,9 +318,9 @@ Result<DeriveInput> parse_derive_input(Parser& p) {
   if (kind == BodyKind::Enum) {
     VELTO_TRY(item_variants(p, input));
   } else {
-    auto fields = item_fields(p, Delim::Brace);
+    auto fields = item_fields(p, Delim::Brace, input.arena);
     if (!fields) return fields.take_error();
-    input.fields = fields.take();
+    input.fields = *fields;
   }
   return input;
 }

@@ -341,7 +341,7 @@ Fail Lookahead::error() const {
   for (int i = 0; i < count_; ++i) {
     if (i) ok = ok && what.append(count_ == 2 ? " or " : ", ");
     if (alternatives_[i].quoted) ok = ok && what.push('`');
-    ok = ok && what.append(alternatives_[i].text);
+    ok = ok && what.append(Str(alternatives_[i].text, alternatives_[i].len));
     if (alternatives_[i].quoted) ok = ok && what.push('`');
   }
   if (!ok) return p_.out_of_memory();

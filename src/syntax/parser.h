@@ -168,13 +168,14 @@ class Lookahead {
   // Records an alternative checked some other way; `quoted` puts it between backticks.
   void add(Str display, bool quoted = false) {
     VELTO_CHECK(count_ < kMax);
-    if (count_ < kMax) alternatives_[count_++] = Alternative{display, quoted};
+    if (count_ < kMax) alternatives_[count_++] = Alternative{display.data(), uint32_t(display.size()), quoted};
   }
   Fail error() const;
 
  private:
-  struct Alternative {
-    Str text;
+  struct Alternative { // left unset until added: a lookahead is made at every choice
+    const char* text;
+    uint32_t len;
     bool quoted;
   };
   static constexpr int kMax = 8; // the grammar offers at most a handful at one place

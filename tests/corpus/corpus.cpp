@@ -177,7 +177,7 @@ class Reassembly {
   std::string problem_;
 };
 
-void reassemble_attrs(Reassembly& r, const Vec<Attribute>& attrs) {
+void reassemble_attrs(Reassembly& r, Slice<Attribute> attrs) {
   for (const Attribute& a : attrs) r.node("attribute", a);
 }
 
@@ -188,7 +188,7 @@ void reassemble_where(Reassembly& r, const Generics& g) {
   r.piece("where clause", out);
 }
 
-void reassemble_fields(Reassembly& r, const Vec<Field>& fields, Delim d) {
+void reassemble_fields(Reassembly& r, Slice<Field> fields, Delim d) {
   r.enter("field list", d);
   for (const Field& f : fields) {
     const Token* begin = r.at();

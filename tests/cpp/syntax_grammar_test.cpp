@@ -496,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- derive inputs ---------------------------------------------------------------------------------
 
-std::string grammar_fields(const Vec<Field>& fields, const Source& src) {
+std::string grammar_fields(Slice<Field> fields, const Source& src) {
   std::string s;
   for (const Field& f : fields) {
     s += "[";

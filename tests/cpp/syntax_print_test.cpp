@@ -39,14 +39,14 @@ class PrintNodes {
     print(out, n);
     add(std::move(label), std::move(out));
   }
-  void attrs(const std::string& label, const Vec<Attribute>& attrs) {
+  void attrs(const std::string& label, Slice<Attribute> attrs) {
     for (const Attribute& a : attrs) {
       node(label + "attr", a);
       node(label + "attr path", a.path);
       if (a.args == AttrArgs::NameValue) range(label + "attr value", a.value);
     }
   }
-  void fields(const std::string& label, const Vec<Field>& fields) {
+  void fields(const std::string& label, Slice<Field> fields) {
     for (const Field& f : fields) {
       range(label + "field", f.range);
       attrs(label + "  ", f.attrs);
