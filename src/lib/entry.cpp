@@ -21,10 +21,19 @@ constexpr Str kInternal = "velto: internal error while expanding this macro";
 
 Range whole(const TokenBuffer& buf) { return Range{buf.begin(), buf.end()}; }
 
+// The generated stream becomes the answer unless it lost tokens: then `out` keeps its storage,
+// where the reserved internal error is written.
+void answer_with(TokenStream&& generated, TokenStream& out) {
+  if (generated.failed())
+    out.mark_failed();
+  else
+    out = move(generated);
+}
+
 // Either the generated stream or the rendering of its error.
 void answer_with(Outcome<TokenStream>&& generated, TokenStream& out) {
   if (generated) {
-    out = generated.take();
+    answer_with(generated.take(), out);
     return;
   }
   generated.error().render(out);
@@ -79,7 +88,7 @@ void velto_custom(const velto_stream& args, const velto_stream& item, TokenStrea
   auto function = parse_complete(whole(item_buf), item_buf.end(), kCallSite,
                                  [&](Parser& p) { return parse_function(p, whole(arg_buf), arg_buf.end()); });
   if (function) {
-    out = expand_function_body(function.take());
+    answer_with(expand_function_body(function.take()), out);
     return;
   }
   // The declaration goes back unchanged after the errors, so the compiler still sees it.
@@ -112,23 +121,20 @@ velto_output* fallback() { return reinterpret_cast<velto_output*>(const_cast<cha
 
 using Entry = void (*)(const velto_stream*, const velto_stream*, velto::TokenStream&);
 
-// Runs one entry function into a new output. The internal error's storage is reserved before
-// anything else, so running out of memory later still ends in that compile error.
+// Runs one entry function into a new output. The internal error's storage is reserved in it
+// before anything else; an answer that lost tokens never replaces that storage, so running out
+// of memory later still ends in that compile error.
 velto_output* answer(Entry entry, const velto_stream* args, const velto_stream* item) {
   void* mem = malloc(sizeof(velto_output));
   if (!mem) return fallback();
   auto* out = new (mem, velto::Place{}) velto_output();
-  velto::TokenStream reserved;
-  if (!velto::reserve_fallback(reserved)) {
+  if (!velto::reserve_fallback(out->tokens)) {
     out->~velto_output();
     free(mem);
     return fallback();
   }
   entry(args, item, out->tokens);
-  if (out->tokens.failed()) {
-    velto::write_fallback(reserved);
-    out->tokens = velto::move(reserved);
-  }
+  if (out->tokens.failed()) velto::write_fallback(out->tokens);
   return out;
 }
 

@@ -13,7 +13,8 @@ void derive_velto_custom(const velto_stream& item, TokenStream& out);
 void velto_custom(const velto_stream& args, const velto_stream& item, TokenStream& out);
 
 // The answer when memory ran out (the stream was marked failed), written into storage reserved
-// with reserve_fallback() before the call, so it cannot fail.
+// with reserve_fallback() before the call, so it cannot fail. The entry functions above never
+// replace a stream's storage by an answer that lost tokens.
 bool reserve_fallback(TokenStream& out);
 void write_fallback(TokenStream& out);
 

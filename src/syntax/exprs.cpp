@@ -22,9 +22,12 @@ constexpr Str kExprBinary[] = {"<<=", ">>=", "&&", "||", "==", "!=", "<=", ">=",
 
 // The binary operator at the cursor, or an empty view. `=>` and `->` are no operators.
 Str expr_peek_binary(const Parser& p) {
+  // Most operands end at a comma, a group's end or a non-operator: rule those out at once.
+  const Token* t = p.peek_token();
+  if (!t || t->kind != Kind::Punct || t->is_punct(',') || t->is_punct(';')) return {};
   if (p.peek_punct("=>") || p.peek_punct("->") || p.peek_punct("..")) return {};
   for (Str op : kExprBinary)
-    if (p.peek_punct(op)) return op;
+    if (op[0] == static_cast<char>(t->ch) && p.peek_punct(op)) return op;
   return {};
 }
 

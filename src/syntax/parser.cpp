@@ -71,60 +71,68 @@ void Parser::normalize() {
   while (p_->kind == Kind::Close && p_ != scope_) ++p_;
 }
 
-const Token* Parser::peek_token() const {
-  const Token* t = skip_none(p_, scope_);
-  return t == scope_ ? nullptr : t;
+// The next token, as peek_token(): usually the cursor itself, since advancing steps over the
+// closes of finished groups already.
+inline const Token* here(const Token* p, const Token* scope) {
+  if (p != scope && p->kind != Kind::Close && !(p->kind == Kind::Open && p->delim == Delim::None)) return p;
+  const Token* t = skip_none(p, scope);
+  return t == scope ? nullptr : t;
 }
 
+const Token* Parser::peek_token() const { return here(p_, scope_); }
+
 const Token* Parser::peek_token2() const {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   if (!t) return nullptr;
   t = skip_none(t->tree_end(), scope_);
   return t == scope_ ? nullptr : t;
 }
 
 bool Parser::peek_keyword(Str kw) const {
-  const Token* t = peek_token();
-  return t && t->is_ident(kw);
+  const Token* t = here(p_, scope_);
+  return t && t->kind == Kind::Ident && t->text.size() == kw.size() && t->text[0] == kw[0] &&
+         memcmp(t->text.data(), kw.data(), kw.size()) == 0;
 }
 
 bool Parser::peek_ident() const {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   return t && t->kind == Kind::Ident && !is_keyword(t->text);
 }
 
 bool Parser::peek_ident_any() const {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   return t && t->kind == Kind::Ident;
 }
 
 bool Parser::peek_punct(Str op) const {
-  const Token* t = peek_token();
-  for (size_t i = 0; i < op.size(); ++i, ++t) {
-    if (!t || t >= scope_ || !t->is_punct(static_cast<unsigned char>(op[i]))) return false;
-    if (i + 1 < op.size() && !t->joint) return false;
+  const Token* t = here(p_, scope_);
+  if (!t || !t->is_punct(static_cast<unsigned char>(op[0]))) return false; // most peeks end here
+  for (size_t i = 1; i < op.size(); ++i) {
+    if (!t->joint) return false;
+    ++t;
+    if (t >= scope_ || !t->is_punct(static_cast<unsigned char>(op[i]))) return false;
   }
   return true;
 }
 
 bool Parser::peek_lifetime() const {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   return t && t->is_punct('\'') && t->joint && t + 1 < scope_ && t[1].kind == Kind::Ident;
 }
 
 bool Parser::peek_literal() const {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   return t && t->kind == Kind::Literal;
 }
 
 bool Parser::peek_group(Delim delim) const {
   if (delim == Delim::None) return p_ != scope_ && p_->is_open(Delim::None);
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   return t && t->is_open(delim);
 }
 
 SpanId Parser::span_here() const {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   if (!t) return end_span_;
   return t->kind == Kind::Open ? t->span_open : t->span;
 }
@@ -152,14 +160,14 @@ Fail expected_keyword(const Parser& p, Str kw) {
 
 Result<const Token*> Parser::parse_keyword(Str kw) {
   if (!peek_keyword(kw)) return expected_keyword(*this, kw);
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   p_ = t + 1;
   normalize();
   return t;
 }
 
 Result<const Token*> Parser::parse_ident() {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   if (t && t->kind == Kind::Ident && is_keyword(t->text))
     return fail(Error::at(t->span, "expected identifier, found keyword `", t->text, "`"));
   if (!t || t->kind != Kind::Ident) return error_expected("identifier");
@@ -169,7 +177,7 @@ Result<const Token*> Parser::parse_ident() {
 }
 
 Result<const Token*> Parser::parse_ident_any() {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   if (!t || t->kind != Kind::Ident) return error_expected("identifier");
   p_ = t + 1;
   normalize();
@@ -178,7 +186,7 @@ Result<const Token*> Parser::parse_ident_any() {
 
 Result<const Token*> Parser::parse_punct(Str op) {
   if (!peek_punct(op)) return error_expected_punct(op);
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   p_ = t + op.size();
   normalize();
   return t;
@@ -186,7 +194,7 @@ Result<const Token*> Parser::parse_punct(Str op) {
 
 Result<const Token*> Parser::parse_lifetime() {
   if (!peek_lifetime()) return error_expected("lifetime");
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   p_ = t + 2;
   normalize();
   return t;
@@ -194,7 +202,7 @@ Result<const Token*> Parser::parse_lifetime() {
 
 Result<const Token*> Parser::parse_literal() {
   if (!peek_literal()) return error_expected("literal");
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   p_ = t + 1;
   normalize();
   return t;
@@ -252,7 +260,7 @@ void Parser::finish(const Parser& content) const {
 
 void Parser::record_stall() const {
   if (shared_->unexpected || shared_->stalled_at_end) return;
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   if (!t) {
     shared_->stalled_at_end = true;
     return;

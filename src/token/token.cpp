@@ -10,17 +10,20 @@ TokenBuffer TokenBuffer::from_stream(const velto_stream& stream) {
     (void)buf.tokens_.push(Token());
     return buf;
   }
-  const Token* base = buf.tokens_.data();
-  for (size_t i = 0; i < stream.len; ++i) {
+  // One pass. A malformed array (never sent by the bridge) is refused whole: groups must nest,
+  // each close pairing, both ways, with the innermost open group and having its delimiter.
+  static_assert(uint8_t(Kind::Ident) == VELTO_IDENT && uint8_t(Kind::Punct) == VELTO_PUNCT &&
+                    uint8_t(Kind::Literal) == VELTO_LITERAL && uint8_t(Kind::Open) == VELTO_OPEN &&
+                    uint8_t(Kind::Close) == VELTO_CLOSE,
+                "token kinds share the contract's codes");
+  Vec<uint32_t>& open = buf.open_stack_;
+  Token* out = buf.tokens_.data();
+  const uint32_t len = static_cast<uint32_t>(stream.len);
+  bool ok = true;
+  for (uint32_t i = 0; i < len; ++i) {
     const velto_token& in = stream.tokens[i];
     Token t;
-    switch (in.kind) {
-      case VELTO_IDENT: t.kind = Kind::Ident; break;
-      case VELTO_PUNCT: t.kind = Kind::Punct; break;
-      case VELTO_LITERAL: t.kind = Kind::Literal; break;
-      case VELTO_OPEN: t.kind = Kind::Open; break;
-      default: t.kind = Kind::Close; break;
-    }
+    t.kind = in.kind <= VELTO_CLOSE ? static_cast<Kind>(in.kind) : Kind::Close;
     t.delim = static_cast<Delim>(in.flag & 3);
     t.joint = in.kind == VELTO_PUNCT && in.flag != 0;
     t.ch = in.ch;
@@ -29,24 +32,26 @@ TokenBuffer TokenBuffer::from_stream(const velto_stream& stream) {
     t.span_open = in.span_open;
     t.span_close = in.span_close;
     t.tree = in.tree;
-    if ((t.kind == Kind::Open || t.kind == Kind::Close) && in.match < stream.len) t.partner = base + in.match;
+    if (t.kind == Kind::Open) {
+      ok = ok && open.push(i);
+    } else if (t.kind == Kind::Close) {
+      uint32_t o = open.empty() ? len : open.back();
+      if (o == len || in.match != o || stream.tokens[o].match != i || out[o].delim != t.delim) {
+        ok = false;
+      } else {
+        open.pop();
+        t.partner = out + o;
+        out[o].partner = out + i;
+      }
+    }
     (void)buf.tokens_.push(t); // within the reserved storage
+    if (!ok) break;
+  }
+  if (!ok || !open.empty()) {
+    buf.tokens_.clear();
+    buf.valid_ = false;
   }
   (void)buf.tokens_.push(Token());
-  // A malformed array (never sent by the bridge) is refused whole. Groups must nest: each close
-  // pairs, both ways, with the innermost open group and has its delimiter.
-  Vec<uint32_t>& open = buf.open_stack_;
-  for (uint32_t i = 0; i < stream.len && buf.valid_; ++i) {
-    const Token& t = buf.tokens_[i];
-    if (t.kind == Kind::Open) {
-      if (!open.push(i)) buf.valid_ = false;
-    } else if (t.kind == Kind::Close) {
-      buf.valid_ = !open.empty() && stream.tokens[i].match == open.back() && stream.tokens[open.back()].match == i &&
-                   buf.tokens_[open.back()].delim == t.delim;
-      if (buf.valid_) open.pop();
-    }
-  }
-  if (!open.empty()) buf.valid_ = false;
   open.clear();
   return buf;
 }
@@ -175,7 +180,7 @@ void TokenStream::run(RunView run, SpanId span) {
   }
   velto_token* t = tokens_.data() + first;
   for (uint32_t i = first; i < first + run.count; ++i, ++t) {
-    t->span = t->span_open = t->span_close = span;
+    if (span != kCallSite) t->span = t->span_open = t->span_close = span; // the tables carry the call site
     if (t->kind == VELTO_IDENT) {
       t->text += base;
     } else if (t->kind == VELTO_OPEN) {
