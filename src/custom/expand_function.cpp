@@ -1,28 +1,14 @@
 // The finished cast function: the declaration's signature followed by a body that has the
 // compiler check the conversion and then performs it through the runtime crate.
 #include "custom/function.h"
+#include "output_runs.h"
 #include "runtime_paths.h"
 #include "syntax/grammar.h"
-#include "token/run.h"
 
 namespace velto {
 namespace {
 
-// clang-format off
-VELTO_RUN(kInline, "# [ inline ]");
-VELTO_RUN(kCheckHead, "{ let _ = || { " VELTO_RT_CAST_CHECK " :: <");
-VELTO_RUN(kCheckEnd, "; } ; let _ = " VELTO_RT_CURRENT_CRATE " :: <");
-VELTO_RUN(kMarkerEnd, "{ } ;");
-VELTO_RUN(kAllowUnusedUnsafe, "# [ allow ( unused_unsafe ) ]");
-VELTO_RUN(kAllowTransmute, "# [ allow ( clippy :: transmute_ptr_to_ptr ) ]");
-VELTO_RUN(kUnsafe, "unsafe");
-VELTO_RUN(kTransmuteHead, "{ " VELTO_RT_TRANSMUTE " :: <");
-VELTO_RUN(kTypeComma, ",");
-VELTO_RUN(kTypeEnd, ">");
-VELTO_RUN(kBodyEnd, "} }");
-VELTO_RUN(kParenOpen, "(");
-VELTO_RUN(kParenClose, ")");
-// clang-format on
+using namespace runs;
 
 bool fn_has_inline(const Function& f) {
   for (const Attribute& attr : f.outer_attrs) {

@@ -3,42 +3,14 @@
 // own spans.
 #include "derive/checks.h"
 #include "derive/derive.h"
+#include "output_runs.h"
 #include "runtime_paths.h"
 #include "syntax/grammar.h"
-#include "token/run.h"
 
 namespace velto {
 namespace {
 
-// clang-format off
-VELTO_RUN(kImpl, "impl");
-VELTO_RUN(kVeltoFor, VELTO_RT_VELTO_TRAIT " for");
-VELTO_RUN(kTypeFrom, "{ type " VELTO_RT_FROM " =");
-VELTO_RUN(kVeltoHead, "; # [ inline ] fn " VELTO_RT_VELTO " ( _from : & Self :: " VELTO_RT_FROM " ) -> & Self {");
-VELTO_RUN(kVeltoMutHead, "# [ inline ] fn " VELTO_RT_VELTO_MUT " ( _from : & mut Self :: " VELTO_RT_FROM " ) -> & mut Self {");
-VELTO_RUN(kTrivialOpen, "if false {");
-VELTO_RUN(kAssertTrivial, VELTO_RT_ASSERT_TRIVIAL " :: <");
-VELTO_RUN(kAssertTrivialEnd, "> ( ) ;");
-VELTO_RUN(kClose, "}");
-VELTO_RUN(kLayoutHead,
-          "# [ cfg ( debug_assertions ) ] { # [ allow ( unused_imports ) ] use " VELTO_RT_LAYOUT_UNSIZED " ; "
-          VELTO_RT_ASSERT_LAYOUT " :: < Self , Self :: " VELTO_RT_FROM " > (");
-VELTO_RUN(kLayoutTail,
-          ", " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_SIZE " , "
-          VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_SIZE " , "
-          VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_ALIGN " , "
-          VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_ALIGN " , ) ; }");
-VELTO_RUN(kVeltoBody, "unsafe { & * ( _from as * const Self :: " VELTO_RT_FROM " as * const Self ) } }");
-VELTO_RUN(kVeltoMutBody, "unsafe { & mut * ( _from as * mut Self :: " VELTO_RT_FROM " as * mut Self ) } } }");
-VELTO_RUN(kCustomHead,
-          "const _ : ( ) = { # [ non_exhaustive ]");
-VELTO_RUN(kCustomMarker, "struct " VELTO_RT_MARKER_STRUCT " { } unsafe impl");
-VELTO_RUN(kCustomTrait, VELTO_RT_VELTO_CUSTOM_TRAIT " <");
-VELTO_RUN(kCustomFor, "> for");
-VELTO_RUN(kCustomBody, "{ type " VELTO_RT_CURRENT_CRATE_NAME " = " VELTO_RT_MARKER_STRUCT " ;");
-VELTO_RUN(kStaticAssert, "fn " VELTO_RT_STATIC_ASSERT " ( ) {");
-VELTO_RUN(kCustomEnd, "} } ;");
-// clang-format on
+using namespace runs;
 
 void put(TokenStream& out, RunView run) { out.run(run, kCallSite); }
 

@@ -170,31 +170,43 @@ void TokenStream::print(Range range) {
 }
 
 void TokenStream::run(RunView run, SpanId span) {
-  uint32_t base = text_.size();
+  if (run_text_ != run.text.data()) {
+    // The first run copies the shared text in; its identifiers point into it from then on.
+    run_base_ = text_.size();
+    if (!text_.append(run.text)) {
+      failed_ = true;
+      return;
+    }
+    run_text_ = run.text.data();
+  }
   uint32_t first = tokens_.size();
   while (tokens_.capacity() - first < run.count)
     if (!grow()) return;
-  if (!text_.append(run.text) || !tokens_.append(run.tokens, run.count)) {
-    failed_ = true;
-    return;
-  }
+  (void)tokens_.append(run.tokens, run.count); // within the capacity made above
   velto_token* t = tokens_.data() + first;
-  for (uint32_t i = first; i < first + run.count; ++i, ++t) {
-    if (span != kCallSite) t->span = t->span_open = t->span_close = span; // the tables carry the call site
-    if (t->kind == VELTO_IDENT) {
-      t->text += base;
-    } else if (t->kind == VELTO_OPEN) {
+  if (run_base_ != 0 || span != kCallSite) {
+    for (uint32_t i = 0; i < run.count; ++i) {
+      if (t[i].kind == VELTO_IDENT) t[i].text += run_base_;
+      t[i].span = t[i].span_open = t[i].span_close = span; // the tables carry the call site
+    }
+  }
+  for (uint32_t g = 0; g < run.group_count; ++g) {
+    uint32_t i = first + run.groups[g];
+    velto_token& e = tokens_[i];
+    if (e.match != kRunUnpaired) {
+      e.match += first;
+    } else if (e.kind == VELTO_OPEN) {
       if (!open_stack_.push(i)) failed_ = true;
-    } else if (t->kind == VELTO_CLOSE && !open_stack_.empty()) {
+    } else if (!open_stack_.empty()) {
       // As close() writes it: the open entry's delimiter and spans.
       uint32_t o = open_stack_.back();
       open_stack_.pop();
       velto_token& open = tokens_[o];
-      t->flag = open.flag;
-      t->span = open.span;
-      t->span_open = open.span_open;
-      t->span_close = open.span_close;
-      t->match = o;
+      e.flag = open.flag;
+      e.span = open.span;
+      e.span_open = open.span_open;
+      e.span_close = open.span_close;
+      e.match = o;
       open.match = i;
     }
   }
@@ -204,6 +216,8 @@ void TokenStream::reset() {
   tokens_.clear();
   text_.clear();
   open_stack_.clear();
+  run_text_ = nullptr;
+  run_base_ = 0;
   failed_ = false;
 }
 

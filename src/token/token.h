@@ -148,6 +148,8 @@ class TokenStream {
   Vec<velto_token> tokens_;
   Text text_;
   Vec<uint32_t> open_stack_;
+  const char* run_text_ = nullptr; // the runs' shared text, once copied in
+  uint32_t run_base_ = 0;          // where it starts in text_
   bool failed_ = false;
 };
 
