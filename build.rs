@@ -65,7 +65,7 @@ fn main() {
         std::fs::write(&unity, text).expect("writing a unity source");
         let obj = out.join(format!("velto_core_{k}.o"));
         let child = Command::new(&cxx)
-            .args(["-std=c++20", "-O1", "-fPIC", "-fvisibility=hidden", "-fno-exceptions", "-fno-rtti", "-w", "-c"])
+            .args(["-std=c++20", "-Og", "-fPIC", "-fvisibility=hidden", "-fno-exceptions", "-fno-rtti", "-w", "-c"])
             .arg("-I")
             .arg(&src)
             .arg(&unity)
