@@ -1,12 +1,11 @@
 // Reads a body-less cast-function declaration into a `Function` and checks that the attribute
 // itself was written without arguments.
 #include "custom/function.h"
+#include "diag/messages.h"
 #include "syntax/grammar.h"
 
 namespace velto {
 namespace {
-
-constexpr Str kFnSingleArgument = "velto_custom function is required to have a single argument";
 
 // A plain or raw string literal: the only kind that can name an ABI.
 bool fn_is_str_literal(const Token& t) {
@@ -43,7 +42,7 @@ Status fn_parse_argument(Parser& content, const Token* content_end, Function& f)
   for (Progress step(content); step.next() && !content.at_end();) {
     if (!content.parse_tree()) break;
   }
-  return content.fail(Error::spanning(rest, kFnSingleArgument));
+  return content.fail(Error::spanning(rest, msg::kFnSingleArgument));
 }
 
 // The attribute's own tokens must be empty: a complete parse of nothing over them.

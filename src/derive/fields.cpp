@@ -1,13 +1,9 @@
 // Field classification: the one field whose reference is converted, and the trivial rest.
 #include "derive/checks.h"
+#include "diag/messages.h"
 #include "syntax/grammar.h"
 
 namespace velto {
-
-namespace {
-constexpr const char* kUnsafeField =
-    "Velto does not support unsafe fields: a cast would bypass the invariant the field upholds";
-} // namespace
 
 Outcome<FieldList> fields(const DeriveInput& input) {
   switch (input.body) {
@@ -16,13 +12,13 @@ Outcome<FieldList> fields(const DeriveInput& input) {
       // A cast builds the struct from any value of the field type, bypassing the invariant that
       // an unsafe field promises to keep.
       for (const Field& field : input.fields)
-        if (field.unsafe_marker) return Error::at(field.unsafe_marker->span, kUnsafeField);
+        if (field.unsafe_marker) return Error::at(field.unsafe_marker->span, msg::kUnsafeField);
       return FieldList(input.fields);
-    case BodyKind::Unit: return Error::at(kCallSite, "Velto does not support unit structs");
-    case BodyKind::Enum: return Error::at(kCallSite, "Velto does not support enums");
+    case BodyKind::Unit: return Error::at(kCallSite, msg::kUnitStruct);
+    case BodyKind::Enum: return Error::at(kCallSite, msg::kEnum);
     case BodyKind::Union: break;
   }
-  return Error::at(kCallSite, "Velto does not support unions");
+  return Error::at(kCallSite, msg::kUnion);
 }
 
 Outcome<bool> is_explicit_trivial(const Field& field) {
@@ -79,7 +75,7 @@ Outcome<const Type*> only_field_ty(FieldList list) {
     }
     candidate = &field.ty;
   }
-  if (!candidate) return Error::at(kCallSite, "Velto requires a struct with a single field");
+  if (!candidate) return Error::at(kCallSite, msg::kSingleField);
   return candidate;
 }
 

@@ -1,18 +1,15 @@
 // The representation check: a field reference may only become a struct reference when the struct
 // is laid out exactly like that field.
 #include "derive/checks.h"
+#include "diag/messages.h"
 #include "syntax/grammar.h"
 #include "syntax/parser.h"
 
 namespace velto {
 namespace {
 
-constexpr Str kReprRequires = "Velto trait requires #[repr(transparent)]";
-constexpr Str kReprAligned = "aligned repr on struct that implements Velto is not supported";
-constexpr Str kReprUnrecognized = "unrecognized repr on struct that implements Velto";
-
 // How the attribute should have been written, after the message's own words.
-Str repr_form(const Attribute& attr) { return attr.style == AttrStyle::Inner ? "#![repr(...)]" : "#[repr(...)]"; }
+Str repr_form(const Attribute& attr) { return attr.style == AttrStyle::Inner ? msg::kReprInnerForm : msg::kReprForm; }
 
 // One refused item: its extent is the path plus an optional `(...)` or `= expr` suffix.
 Status repr_refuse(Parser& p, const Path& path, Error& errors) {
@@ -30,7 +27,7 @@ Status repr_refuse(Parser& p, const Path& path, Error& errors) {
     extent.reuse(**eq);
     extent.print(*value);
   }
-  Str message = path.is_ident("align") ? kReprAligned : kReprUnrecognized;
+  Str message = path.is_ident("align") ? msg::kReprAligned : msg::kReprUnrecognized;
   collect(errors, Error::spanning(extent, message));
   return success();
 }
@@ -77,14 +74,13 @@ Checked check_repr(const DeriveInput& input) {
       case AttrArgs::PathOnly: {
         TokenStream path;
         print(path, attr.path);
-        collect(errors, path.failed()
-                            ? Error::out_of_memory()
-                            : Error::spanning(path.first_span(), path.last_span(),
-                                              "expected attribute arguments in parentheses: ", repr_form(attr)));
+        collect(errors, path.failed() ? Error::out_of_memory()
+                                      : Error::spanning(path.first_span(), path.last_span(), msg::kReprNeedsList,
+                                                        repr_form(attr)));
         break;
       }
       case AttrArgs::NameValue:
-        collect(errors, Error::at(attr.eq->span, "expected parentheses: ", repr_form(attr)));
+        collect(errors, Error::at(attr.eq->span, msg::kReprNeedsParens, repr_form(attr)));
         break;
       case AttrArgs::List: {
         Checked list = repr_list(attr, accepted, errors);
@@ -94,7 +90,7 @@ Checked check_repr(const DeriveInput& input) {
     }
   }
   if (!accepted) {
-    Error first = Error::at(kCallSite, kReprRequires);
+    Error first = Error::at(kCallSite, msg::kReprRequires);
     first.combine(move(errors));
     return first;
   }

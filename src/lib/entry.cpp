@@ -2,6 +2,7 @@
 // compile errors. When memory runs out the answer is the internal error, written into storage
 // reserved before the call, or, when not even that could be had, a constant output.
 #include "lib/entry.h"
+#include "diag/messages.h"
 
 #include <stdlib.h>
 
@@ -16,8 +17,6 @@ struct velto_output {
 
 namespace velto {
 namespace {
-
-constexpr Str kInternal = "velto: internal error while expanding this macro";
 
 Range whole(const TokenBuffer& buf) { return Range{buf.begin(), buf.end()}; }
 
@@ -44,7 +43,7 @@ using Expand = Outcome<TokenStream> (*)(DeriveInput&&);
 void derive(const velto_stream& item, Expand expand, TokenStream& out) {
   TokenBuffer buf = TokenBuffer::from_stream(item);
   if (!buf.valid()) {
-    Error::at(kCallSite, kInternal).render(out);
+    Error::at(kCallSite, msg::kInternal).render(out);
     return;
   }
   auto input = parse_complete(whole(buf), buf.end(), kCallSite, parse_derive_input);
@@ -58,7 +57,7 @@ void derive(const velto_stream& item, Expand expand, TokenStream& out) {
 } // namespace
 
 bool reserve_fallback(TokenStream& out) {
-  return out.reserve(10, static_cast<uint32_t>(Str("corecompile_error").size() + kInternal.size()));
+  return out.reserve(10, static_cast<uint32_t>(Str("corecompile_error").size() + msg::kInternal.size()));
 }
 
 void write_fallback(TokenStream& out) {
@@ -70,7 +69,7 @@ void write_fallback(TokenStream& out) {
   out.ident("compile_error", kCallSite);
   out.punct('!', false, kCallSite);
   out.open(Delim::Brace, kCallSite);
-  out.string(kInternal, kCallSite);
+  out.string(msg::kInternal, kCallSite);
   out.close();
 }
 
@@ -82,7 +81,7 @@ void velto_custom(const velto_stream& args, const velto_stream& item, TokenStrea
   TokenBuffer arg_buf = TokenBuffer::from_stream(args);
   TokenBuffer item_buf = TokenBuffer::from_stream(item);
   if (!arg_buf.valid() || !item_buf.valid()) {
-    Error::at(kCallSite, kInternal).render(out);
+    Error::at(kCallSite, msg::kInternal).render(out);
     return;
   }
   auto function = parse_complete(whole(item_buf), item_buf.end(), kCallSite,
@@ -102,7 +101,7 @@ namespace {
 
 // The internal error as constants, for when not even its storage can be allocated: the answer is
 // then a tag that view and free recognise, so an entry function never returns null.
-constexpr char kFallbackText[] = "corecompile_errorvelto: internal error while expanding this macro";
+constexpr char kFallbackText[] = "corecompile_error" VELTO_MSG_INTERNAL;
 constexpr velto_token kFallbackTokens[] = {
     {VELTO_PUNCT, 1, 0, ':', 0, 0, 0, 0, 0, 0, 0},
     {VELTO_PUNCT, 0, 0, ':', 0, 0, 0, 0, 0, 0, 0},

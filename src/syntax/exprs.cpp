@@ -6,14 +6,13 @@
 // Recursion happens only through groups, closures and the heads of `if`/`match`/loops, each of
 // which goes through expr_chain and its depth guard. Blocks are kept whole: their statements are
 // never needed.
+#include "diag/messages.h"
 #include "syntax/grammar.h"
 
 namespace velto {
 namespace {
 
 Status expr_chain(Parser& p, bool no_struct);
-
-bool expr_exhausted(const Parser& p) { return p.peek_token() == nullptr; }
 
 // Binary operators, longest first so that `<<=` is not read as `<`.
 constexpr Str kExprBinary[] = {"<<=", ">>=", "&&", "||", "==", "!=", "<=", ">=", "<<", ">>",
@@ -62,7 +61,7 @@ bool expr_can_begin(const Parser& p, bool no_struct) {
 
 // `(a, b)`, `[a, b]` and call arguments: comma-separated expressions, a trailing comma allowed.
 Status expr_list(Parser& c) {
-  for (Progress step(c); step.next() && !expr_exhausted(c);) {
+  for (Progress step(c); step.next() && !c.at_end();) {
     VELTO_TRY(expr_chain(c, false));
     if (!c.peek_punct(",")) break;
     VELTO_TRY(c.parse_punct(","));
@@ -83,7 +82,7 @@ Status expr_array(Parser& p) {
   auto group = p.parse_group(Delim::Bracket);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  if (!expr_exhausted(c)) {
+  if (!c.at_end()) {
     VELTO_TRY(expr_chain(c, false));
     if (c.peek_punct(";")) {
       VELTO_TRY(c.parse_punct(";"));
@@ -108,12 +107,12 @@ Status expr_struct_fields(Parser& p) {
   auto group = p.parse_group(Delim::Brace);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  for (Progress step(c); step.next() && !expr_exhausted(c);) {
+  for (Progress step(c); step.next() && !c.at_end();) {
     auto attrs = parse_outer_attributes(c);
     if (!attrs) return attrs.take_error();
     if (c.peek_punct("..")) {
       VELTO_TRY(c.parse_punct(".."));
-      if (!expr_exhausted(c)) VELTO_TRY(expr_chain(c, false));
+      if (!c.at_end()) VELTO_TRY(expr_chain(c, false));
       break;
     }
     if (c.peek_literal()) {
@@ -138,7 +137,7 @@ Status expr_pattern_until(Parser& p, bool until_in) {
   bool after_joint = false;
   for (Progress step(p); step.next();) {
     const Token* t = p.peek_token();
-    if (!t) return until_in ? p.error_expected("`in`") : p.error_expected_punct("=");
+    if (!t) return until_in ? p.error_expected(msg::kIn) : p.error_expected_punct("=");
     if (until_in && t->is_ident("in")) return success();
     if (!until_in && t->is_punct('=') && !after_joint && !p.peek_punct("==") && !p.peek_punct("=>")) return success();
     after_joint = t->kind == Kind::Punct && t->joint;
@@ -170,7 +169,7 @@ Status expr_closure(Parser& p) {
   } else {
     VELTO_TRY(p.parse_punct("|"));
     for (Progress step(p); step.next() && !p.peek_punct("|");) {
-      if (expr_exhausted(p)) return p.error_expected_punct("|");
+      if (p.at_end()) return p.error_expected_punct("|");
       VELTO_TRY(p.parse_tree());
     }
     VELTO_TRY(p.parse_punct("|"));
@@ -185,14 +184,10 @@ Status expr_closure(Parser& p) {
 
 // A path in expression position, then a macro call or a struct literal.
 Status expr_path_tail(Parser& p, bool no_struct, bool has_arguments) {
-  if (!has_arguments && p.peek_punct("!") && !p.peek_punct("!=")) {
-    Parser fork = p;
-    (void)fork.parse_punct("!");
-    if (fork.peek_group(Delim::Paren) || fork.peek_group(Delim::Bracket) || fork.peek_group(Delim::Brace)) {
-      p.advance_to(fork);
-      VELTO_TRY(p.parse_tree());
-      return success();
-    }
+  if (!has_arguments) {
+    auto call = parse_macro_call(p);
+    if (!call) return call.take_error();
+    if (*call) return success();
   }
   if (!no_struct && p.peek_group(Delim::Brace)) return expr_struct_fields(p);
   return success();
@@ -227,7 +222,7 @@ Status expr_atom(Parser& p, bool no_struct) {
     return expr_block(p);
   }
   const Token* t = p.peek_token();
-  if (!t) return p.error_expected("expression");
+  if (!t) return p.error_expected(msg::kExpression);
   switch (t->kind) {
     case Kind::Literal: VELTO_TRY(p.parse_literal()); return success();
     case Kind::Open:
@@ -283,7 +278,7 @@ Status expr_atom(Parser& p, bool no_struct) {
           p.advance_to(fork);
           return expr_closure(p);
         }
-        if (!is_path_word(*t)) return p.error_expected("expression");
+        if (!is_path_word(*t)) return p.error_expected(msg::kExpression);
       }
       if (!is_path_word(*t)) break;
       auto path = parse_expr_path(p);
@@ -297,7 +292,7 @@ Status expr_atom(Parser& p, bool no_struct) {
     if (!path) return path.take_error();
     return expr_path_tail(p, no_struct, path->last.has_arguments);
   }
-  return p.error_expected("expression");
+  return p.error_expected(msg::kExpression);
 }
 
 // Field access, method calls, calls, indexing, `?` and `.await`, as many as follow.
@@ -313,7 +308,7 @@ Status expr_postfix(Parser& p) {
         VELTO_TRY(p.parse_keyword("await"));
       } else {
         const Token* t = p.peek_token();
-        if (!t || !is_name_word(*t)) return p.error_expected("identifier");
+        if (!t || !is_name_word(*t)) return p.error_expected(msg::kIdentifier);
         auto name = parse_expr_path(p); // the method's name with its turbofish
         if (!name) return name.take_error();
       }

@@ -56,6 +56,9 @@ bool is_name_word(const Token& t);
 bool is_path_word(const Token& t);
 // Reads a name; fails like Parser::parse_ident.
 Result<const Token*> parse_name(Parser& p);
+// After a path without arguments: `!` and a delimited group make a macro call, which is read
+// whole. Whether one was there.
+Result<bool> parse_macro_call(Parser& p);
 // The next token tree is a group without delimiters that holds at least one token.
 bool peek_filled_group(const Parser& p);
 // A type that `+` may not continue (after `&`, `*const`, `as`, `->`).

@@ -1,10 +1,9 @@
 // Attributes, visibilities and derive inputs (structs, enums and unions).
+#include "diag/messages.h"
 #include "syntax/grammar.h"
 
 namespace velto {
 namespace {
-
-bool item_exhausted(const Parser& p) { return p.peek_token() == nullptr; }
 
 // The path of an attribute: any identifier may be a segment, keywords included
 // (`#[unsafe(no_mangle)]`), since attribute names live in a namespace of their own.
@@ -16,7 +15,7 @@ Result<Path> item_attr_path(Parser& p) {
     path.add(*word);
     if (!p.peek_punct("::")) break;
     VELTO_TRY(p.parse_punct("::"));
-    if (!p.peek_ident_any()) return p.error_expected("path segment after `::`");
+    if (!p.peek_ident_any()) return p.error_expected(msg::kPathSegment);
   }
   path.range.end = p.cursor();
   return path;
@@ -65,7 +64,7 @@ Result<Slice<T>> item_keep(Parser& p, Arena& arena, Vec<T>& list) {
 
 // Outer attributes where an inner one is refused (fields, variants, the item itself).
 Result<Slice<Attribute>> item_attrs(Parser& p, Arena& arena) {
-  if (peek_inner_attribute(p)) return p.error_here("inner attributes are not allowed here");
+  if (peek_inner_attribute(p)) return p.error_here(msg::kInnerAttribute);
   auto attrs = parse_outer_attributes(p);
   if (!attrs) return attrs.take_error();
   return item_keep(p, arena, *attrs);
@@ -111,7 +110,7 @@ Result<Slice<Field>> item_fields(Parser& p, Delim delim, Arena& arena) {
   if (!group) return group.take_error();
   Parser& c = group->content;
   Vec<Field> fields;
-  for (Progress step(c); step.next() && !item_exhausted(c);) {
+  for (Progress step(c); step.next() && !c.at_end();) {
     auto field = item_field(c, delim == Delim::Brace, arena);
     if (!field) return field.take_error();
     if (!fields.push(*field)) return c.out_of_memory();
@@ -156,7 +155,7 @@ Status item_variants(Parser& p, DeriveInput& input) {
   if (!group) return group.take_error();
   Parser& c = group->content;
   Vec<Variant> variants;
-  for (Progress step(c); step.next() && !item_exhausted(c);) {
+  for (Progress step(c); step.next() && !c.at_end();) {
     auto variant = item_variant(c, input.arena);
     if (!variant) return variant.take_error();
     if (!variants.push(*variant)) return c.out_of_memory();
@@ -182,7 +181,7 @@ Status item_where(Parser& p, DeriveInput& input) {
 Status item_struct_body(Parser& p, DeriveInput& input) {
   VELTO_TRY(item_where(p, input));
   Lookahead la(p);
-  if (!input.generics.where.where_kw) la.add("`where`");
+  if (!input.generics.where.where_kw) la.add(msg::kWhere);
   if (la.peek_group(Delim::Brace)) {
     auto fields = item_fields(p, Delim::Brace, input.arena);
     if (!fields) return fields.take_error();
@@ -260,7 +259,7 @@ Result<Visibility> parse_visibility(Parser& p) {
     } else if (c.peek_keyword("crate") || c.peek_keyword("self") || c.peek_keyword("super")) {
       Parser word = c;
       (void)word.parse_ident_any();
-      if (item_exhausted(word)) {
+      if (word.at_end()) {
         p.advance_to(fork);
         vis.kind = VisKind::Restricted;
       }
@@ -273,8 +272,8 @@ Result<Visibility> parse_visibility(Parser& p) {
 Checked require_path_only(const Attribute& attr) {
   switch (attr.args) {
     case AttrArgs::PathOnly: return success();
-    case AttrArgs::List: return Error::at(attr.list->span_open, "unexpected token in attribute");
-    case AttrArgs::NameValue: return Error::at(attr.eq->span, "unexpected token in attribute");
+    case AttrArgs::List: return Error::at(attr.list->span_open, msg::kAttributeArguments);
+    case AttrArgs::NameValue: return Error::at(attr.eq->span, msg::kAttributeArguments);
   }
   return success();
 }

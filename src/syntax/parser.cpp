@@ -1,4 +1,5 @@
 #include "syntax/parser.h"
+#include "diag/messages.h"
 
 namespace velto {
 
@@ -51,11 +52,21 @@ bool is_keyword(Str text) {
   return false;
 }
 
+Str group_display(Delim delim) {
+  switch (delim) {
+    case Delim::Paren: return msg::kParentheses;
+    case Delim::Brace: return msg::kCurlyBraces;
+    case Delim::Bracket: return msg::kSquareBrackets;
+    case Delim::None: break;
+  }
+  return msg::kInvisibleGroup;
+}
+
 Str closing_display(Delim delim) {
   switch (delim) {
-    case Delim::Paren: return "`)`";
-    case Delim::Brace: return "`}`";
-    case Delim::Bracket: return "`]`";
+    case Delim::Paren: return msg::kCloseParen;
+    case Delim::Brace: return msg::kCloseBrace;
+    case Delim::Bracket: return msg::kCloseBracket;
     case Delim::None: break;
   }
   return "";
@@ -145,16 +156,15 @@ Fail Parser::fail(Error&& error) const {
 Fail Parser::error_here(Str message) const { return fail(Error::at(span_here(), message)); }
 
 Fail Parser::error_expected(Str what) const {
-  return fail(Error::at(span_here(), peek_token() ? "expected " : "unexpected end of input, expected ", what));
+  return fail(Error::at(span_here(), peek_token() ? msg::kExpected : msg::kEndExpected, what));
 }
 
-Fail Parser::error_expected_punct(Str op) const { return fail(Error::at(span_here(), "expected `", op, "`")); }
+Fail Parser::error_expected_punct(Str op) const { return fail(Error::at(span_here(), msg::kExpectedQuoted, op, "`")); }
 
 namespace {
 // Rule 2 for a keyword: "expected `kw`", prefixed at the end of the scope.
 Fail expected_keyword(const Parser& p, Str kw) {
-  return p.fail(
-      Error::at(p.span_here(), p.peek_token() ? "expected `" : "unexpected end of input, expected `", kw, "`"));
+  return p.fail(Error::at(p.span_here(), p.peek_token() ? msg::kExpectedQuoted : msg::kEndExpectedQuoted, kw, "`"));
 }
 } // namespace
 
@@ -169,8 +179,8 @@ Result<const Token*> Parser::parse_keyword(Str kw) {
 Result<const Token*> Parser::parse_ident() {
   const Token* t = here(p_, scope_);
   if (t && t->kind == Kind::Ident && is_keyword(t->text))
-    return fail(Error::at(t->span, "expected identifier, found keyword `", t->text, "`"));
-  if (!t || t->kind != Kind::Ident) return error_expected("identifier");
+    return fail(Error::at(t->span, msg::kFoundKeyword, t->text, "`"));
+  if (!t || t->kind != Kind::Ident) return error_expected(msg::kIdentifier);
   p_ = t + 1;
   normalize();
   return t;
@@ -178,7 +188,7 @@ Result<const Token*> Parser::parse_ident() {
 
 Result<const Token*> Parser::parse_ident_any() {
   const Token* t = here(p_, scope_);
-  if (!t || t->kind != Kind::Ident) return error_expected("identifier");
+  if (!t || t->kind != Kind::Ident) return error_expected(msg::kIdentifier);
   p_ = t + 1;
   normalize();
   return t;
@@ -193,7 +203,7 @@ Result<const Token*> Parser::parse_punct(Str op) {
 }
 
 Result<const Token*> Parser::parse_lifetime() {
-  if (!peek_lifetime()) return error_expected("lifetime");
+  if (!peek_lifetime()) return error_expected(msg::kLifetime);
   const Token* t = here(p_, scope_);
   p_ = t + 2;
   normalize();
@@ -201,7 +211,7 @@ Result<const Token*> Parser::parse_lifetime() {
 }
 
 Result<const Token*> Parser::parse_literal() {
-  if (!peek_literal()) return error_expected("literal");
+  if (!peek_literal()) return error_expected(msg::kLiteral);
   const Token* t = here(p_, scope_);
   p_ = t + 1;
   normalize();
@@ -209,7 +219,7 @@ Result<const Token*> Parser::parse_literal() {
 }
 
 Result<const Token*> Parser::parse_tree() {
-  if (p_ == scope_) return fail(Error::at(end_span_, "unexpected end of input, expected token tree"));
+  if (p_ == scope_) return fail(Error::at(end_span_, msg::kEndExpectedTree));
   const Token* t = p_;
   p_ = t->tree_end();
   normalize();
@@ -219,12 +229,7 @@ Result<const Token*> Parser::parse_tree() {
 Result<ParsedGroup> Parser::parse_group(Delim delim) {
   const Token* t = delim == Delim::None ? (p_ == scope_ ? nullptr : p_) : peek_token();
   if (!t || !t->is_open(delim)) {
-    switch (delim) {
-      case Delim::Paren: return error_expected("parentheses");
-      case Delim::Brace: return error_expected("curly braces");
-      case Delim::Bracket: return error_expected("square brackets");
-      case Delim::None: return error_expected("invisible group");
-    }
+    return error_expected(group_display(delim));
   }
   p_ = t->partner + 1;
   normalize();
@@ -273,11 +278,11 @@ Error complete_parse_error(const Parser& outermost) {
   const ParseShared& s = *outermost.shared();
   if (s.unexpected) {
     if (s.unexpected_delimited && s.unexpected_delim != Delim::None)
-      return Error::at(s.unexpected->span, "unexpected token, expected ", closing_display(s.unexpected_delim));
-    return Error::at(s.unexpected->span, "unexpected token");
+      return Error::at(s.unexpected->span, msg::kUnexpectedTokenExpected, closing_display(s.unexpected_delim));
+    return Error::at(s.unexpected->span, msg::kUnexpectedToken);
   }
-  if (s.stalled_at_end) return Error::at(outermost.end_span(), "unexpected end of input");
-  if (const Token* t = outermost.first_remaining(nullptr)) return Error::at(t->span, "unexpected token");
+  if (s.stalled_at_end) return Error::at(outermost.end_span(), msg::kUnexpectedEnd);
+  if (const Token* t = outermost.first_remaining(nullptr)) return Error::at(t->span, msg::kUnexpectedToken);
   return Error();
 }
 
@@ -287,7 +292,7 @@ Parser::Nest::Nest(const Parser& p)
 Parser::Nest::~Nest() { --shared_->depth; }
 
 Fail Parser::Nest::error() const {
-  shared_->error = Error::at(span_, "nesting too deep: velto reads at most 256 levels of nested types and expressions");
+  shared_->error = Error::at(span_, msg::kTooDeep);
   return Fail{};
 }
 
@@ -305,30 +310,25 @@ bool Lookahead::peek_punct(Str op) {
 
 bool Lookahead::peek_ident() {
   if (p_.peek_ident()) return true;
-  add("identifier");
+  add(msg::kIdentifier);
   return false;
 }
 
 bool Lookahead::peek_lifetime() {
   if (p_.peek_lifetime()) return true;
-  add("lifetime");
+  add(msg::kLifetime);
   return false;
 }
 
 bool Lookahead::peek_literal() {
   if (p_.peek_literal()) return true;
-  add("literal");
+  add(msg::kLiteral);
   return false;
 }
 
 bool Lookahead::peek_group(Delim delim) {
   if (p_.peek_group(delim)) return true;
-  switch (delim) {
-    case Delim::Paren: add("parentheses"); break;
-    case Delim::Brace: add("curly braces"); break;
-    case Delim::Bracket: add("square brackets"); break;
-    case Delim::None: add("invisible group"); break;
-  }
+  add(group_display(delim));
   return false;
 }
 
@@ -341,13 +341,13 @@ bool Lookahead::peek_end() {
 Fail Lookahead::error() const {
   const Token* t = p_.peek_token();
   if (count_ == 0) {
-    if (!t) return p_.fail(Error::at(p_.end_span(), "unexpected end of input"));
-    return p_.fail(Error::at(t->span, "unexpected token"));
+    if (!t) return p_.fail(Error::at(p_.end_span(), msg::kUnexpectedEnd));
+    return p_.fail(Error::at(t->span, msg::kUnexpectedToken));
   }
   Text what;
-  bool ok = count_ <= 2 || what.append("one of: ");
+  bool ok = count_ <= 2 || what.append(msg::kOneOf);
   for (int i = 0; i < count_; ++i) {
-    if (i) ok = ok && what.append(count_ == 2 ? " or " : ", ");
+    if (i) ok = ok && what.append(count_ == 2 ? msg::kOr : msg::kListSeparator);
     if (alternatives_[i].quoted) ok = ok && what.push('`');
     ok = ok && what.append(Str(alternatives_[i].text, alternatives_[i].len));
     if (alternatives_[i].quoted) ok = ok && what.push('`');

@@ -201,6 +201,8 @@ auto parse_complete(Range tokens, const Token* scope_end, SpanId end_span, F ste
   return Outcome<Value>(result.take());
 }
 
+// What a group with this delimiter is called in messages, as in "parentheses".
+Str group_display(Delim delim);
 // Display text of a delimiter's closing character, as in "`)`".
 Str closing_display(Delim delim);
 

@@ -3,6 +3,7 @@
 // Punctuation arrives one character per token, so `<<`, `>>` and `&&` are taken a character at a
 // time and the grammar never has to split a token. Recursion (types inside types, bounds inside
 // parentheses) goes through type_parse and type_bound, which hold the depth guard.
+#include "diag/messages.h"
 #include "syntax/grammar.h"
 
 namespace velto {
@@ -30,6 +31,17 @@ Result<const Token*> parse_name(Parser& p) {
   return p.parse_ident();
 }
 
+Result<bool> parse_macro_call(Parser& p) {
+  if (!p.peek_punct("!") || p.peek_punct("!=")) return false;
+  Parser fork = p;
+  (void)fork.parse_punct("!");
+  if (!fork.peek_group(Delim::Paren) && !fork.peek_group(Delim::Bracket) && !fork.peek_group(Delim::Brace))
+    return false;
+  p.advance_to(fork);
+  VELTO_TRY(p.parse_tree());
+  return true;
+}
+
 bool peek_filled_group(const Parser& p) {
   if (!p.peek_group(Delim::None)) return false;
   const Token* t = p.peek_token();
@@ -42,9 +54,6 @@ enum class TypePathStyle { Mod, Type, Expr };
 
 Result<Type> type_parse(Parser& p, bool allow_plus);
 Status type_bound(Parser& p);
-
-// Nothing but empty groups without delimiters is left.
-bool type_exhausted(const Parser& p) { return p.peek_token() == nullptr; }
 
 // `:` that is not the start of `::`.
 bool type_peek_colon(const Parser& p) { return p.peek_punct(":") && !p.peek_punct("::"); }
@@ -75,7 +84,7 @@ Status type_paren_args(Parser& p) {
   if (c.peek_punct("..")) {
     VELTO_TRY(c.parse_punct(".."));
   } else {
-    for (Progress step(c); step.next() && !type_exhausted(c);) {
+    for (Progress step(c); step.next() && !c.at_end();) {
       VELTO_TRY(type_parse(c, true));
       if (!c.peek_punct(",")) break;
       VELTO_TRY(c.parse_punct(","));
@@ -124,7 +133,7 @@ Status type_path_rest(Parser& p, TypePathStyle style, Path& path) {
   for (Progress step(p); step.next() && p.peek_punct("::");) {
     VELTO_TRY(p.parse_punct("::"));
     const Token* t = p.peek_token();
-    if (!t || !is_path_word(*t)) return p.error_expected("path segment after `::`");
+    if (!t || !is_path_word(*t)) return p.error_expected(msg::kPathSegment);
     auto word = p.parse_ident_any();
     if (!word) return word.take_error();
     path.add(*word);
@@ -276,7 +285,7 @@ Status type_bound(Parser& p) {
       break;
     }
   }
-  if (!type_peek_path_start(p)) return p.error_expected("trait bound");
+  if (!type_peek_path_start(p)) return p.error_expected(msg::kTraitBound);
   VELTO_TRY(type_path(p, TypePathStyle::Type));
   return success();
 }
@@ -289,12 +298,10 @@ Type type_done(Type ty, const Parser& p, TypeKind kind) {
 
 // What may follow a path in type position: a macro call, or `+` bounds of a trait object.
 Result<Type> type_after_path(Parser& p, Type ty, const Path& path, bool allow_plus) {
-  if (!path.last.has_arguments && p.peek_punct("!") && !p.peek_punct("!=")) {
-    Parser fork = p;
-    (void)fork.parse_punct("!");
-    if (fork.peek_group(Delim::Paren) || fork.peek_group(Delim::Bracket) || fork.peek_group(Delim::Brace)) {
-      p.advance_to(fork);
-      VELTO_TRY(p.parse_tree());
+  if (!path.last.has_arguments) {
+    auto call = parse_macro_call(p);
+    if (!call) return call.take_error();
+    if (*call) {
       auto tail = type_plus_tail(p, allow_plus);
       if (!tail) return tail.take_error();
       return type_done(ty, p, TypeKind::Other);
@@ -312,7 +319,7 @@ Result<Type> type_tuple(Parser& p, Type ty, bool allow_plus) {
   auto group = p.parse_group(Delim::Paren);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  if (type_exhausted(c)) {
+  if (c.at_end()) {
     p.finish(c);
     ty.tuple_elems = 0;
     return type_done(ty, p, TypeKind::Tuple);
@@ -323,7 +330,7 @@ Result<Type> type_tuple(Parser& p, Type ty, bool allow_plus) {
   if (c.peek_punct(",")) {
     tuple = true;
     VELTO_TRY(c.parse_punct(","));
-    for (Progress step(c); step.next() && !type_exhausted(c);) {
+    for (Progress step(c); step.next() && !c.at_end();) {
       VELTO_TRY(type_parse(c, true));
       ++count;
       if (!c.peek_punct(",")) break;
@@ -366,7 +373,7 @@ Result<Type> type_fn_pointer(Parser& p, Type ty) {
   auto group = p.parse_group(Delim::Paren);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  for (Progress step(c); step.next() && !type_exhausted(c);) {
+  for (Progress step(c); step.next() && !c.at_end();) {
     VELTO_TRY(type_skip_attributes(c));
     // An optional name: `name:` or `_:` (`mut name:` too, which a later check refuses).
     Parser fork = c;
@@ -397,7 +404,7 @@ Result<Type> type_fn_pointer(Parser& p, Type ty) {
 
 // `impl Bounds` and `dyn Bounds`, the keyword already read.
 Result<Type> type_trait_object(Parser& p, Type ty, bool allow_plus) {
-  if (!type_can_begin_bound(p)) return p.error_expected("trait bound");
+  if (!type_can_begin_bound(p)) return p.error_expected(msg::kTraitBound);
   VELTO_TRY(type_bound(p));
   auto tail = type_plus_tail(p, allow_plus);
   if (!tail) return tail.take_error();
@@ -447,7 +454,7 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
   }
 
   const Token* t = p.peek_token();
-  if (!t) return p.error_expected("type");
+  if (!t) return p.error_expected(msg::kType);
   if (t->is_open(Delim::Paren)) return type_tuple(p, ty, allow_plus);
   if (t->is_open(Delim::Bracket)) return type_slice(p, ty);
   if (t->is_punct('!')) {
@@ -514,7 +521,7 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
       VELTO_TRY(type_binder(p));
       if (p.peek_keyword("fn") || p.peek_keyword("unsafe") || p.peek_keyword("extern")) return type_fn_pointer(p, ty);
       // `for<'a> Trait<'a>`: a trait object with a higher-ranked bound
-      if (!type_peek_path_start(p)) return p.error_expected("trait bound");
+      if (!type_peek_path_start(p)) return p.error_expected(msg::kTraitBound);
       VELTO_TRY(type_path(p, TypePathStyle::Type));
       auto tail = type_plus_tail(p, allow_plus);
       if (!tail) return tail.take_error();
@@ -522,7 +529,7 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
     }
   }
   if (type_peek_path_start(p)) return type_path_type(p, ty, allow_plus);
-  return p.error_expected("type");
+  return p.error_expected(msg::kType);
 }
 
 // One argument between `<` and `>`.
@@ -576,7 +583,7 @@ Status type_generic_args(Parser& p) {
   Parser::Nest nest(p);
   if (nest.too_deep()) return nest.error();
   VELTO_TRY(p.parse_punct("<"));
-  for (Progress step(p); step.next() && !p.peek_punct(">") && !type_exhausted(p);) {
+  for (Progress step(p); step.next() && !p.peek_punct(">") && !p.at_end();) {
     VELTO_TRY(type_generic_arg(p));
     if (!p.peek_punct(",")) break;
     VELTO_TRY(p.parse_punct(","));
@@ -700,7 +707,7 @@ Result<Generics> parse_generics(Parser& p) {
   auto lt = p.parse_punct("<");
   if (!lt) return lt.take_error();
   g.lt = *lt;
-  for (Progress step(p); step.next() && !p.peek_punct(">") && !type_exhausted(p);) {
+  for (Progress step(p); step.next() && !p.peek_punct(">") && !p.at_end();) {
     auto param = type_generic_param(p);
     if (!param) return param.take_error();
     if (!g.params.push(param.take())) return p.out_of_memory();
