@@ -97,8 +97,7 @@ Status expr_array(Parser& p) {
 }
 
 Status expr_block(Parser& p) {
-  auto block = p.parse_group(Delim::Brace);
-  if (!block) return block.take_error();
+  VELTO_TRY(p.skip_group(Delim::Brace));
   return success();
 }
 

@@ -36,10 +36,10 @@ Result<Attribute> item_attribute(Parser& p, AttrStyle style) {
   attr.path = path.take();
   const Token* next = c.peek_token();
   if (next && next->kind == Kind::Open) {
-    auto list = c.parse_group(next->delim); // the arguments stay tokens: each attribute reads its own
+    auto list = c.skip_group(next->delim); // the arguments stay tokens: each attribute reads its own
     if (!list) return list.take_error();
     attr.args = AttrArgs::List;
-    attr.list = list->open;
+    attr.list = *list;
   } else if (c.peek_punct("=") && !c.peek_punct("==")) {
     auto eq = c.parse_punct("=");
     if (!eq) return eq.take_error();
@@ -249,6 +249,7 @@ Result<Visibility> parse_visibility(Parser& p) {
     auto group = fork.parse_group(Delim::Paren);
     if (!group) return group.take_error();
     Parser& c = group->content;
+    c.keep_whole(); // a look ahead: only `pub(in path)` records what it leaves
     if (c.peek_keyword("in")) {
       VELTO_TRY(c.parse_keyword("in"));
       auto path = parse_mod_path(c);

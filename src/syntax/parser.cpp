@@ -233,7 +233,14 @@ Result<ParsedGroup> Parser::parse_group(Delim delim) {
   }
   p_ = t->partner + 1;
   normalize();
-  return ParsedGroup{t, Parser(t + 1, t->partner, t->span_close, delim != Delim::None, delim, shared_)};
+  return ParsedGroup(t, Parser(t + 1, t->partner, t->span_close, delim != Delim::None, delim, shared_));
+}
+
+Result<const Token*> Parser::skip_group(Delim delim) {
+  auto group = parse_group(delim);
+  if (!group) return group.take_error();
+  group->content.keep_whole();
+  return group->open;
 }
 
 const Token* Parser::first_remaining(bool* in_none) const {
@@ -254,6 +261,7 @@ const Token* Parser::first_remaining(bool* in_none) const {
 }
 
 void Parser::finish(const Parser& content) const {
+  content.finished_ = true;
   if (shared_->unexpected) return;
   bool in_none = false;
   const Token* t = content.first_remaining(&in_none);

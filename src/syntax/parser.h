@@ -17,7 +17,7 @@ bool is_keyword(Str text);
 // the parse gives up with a compile error instead of risking the stack.
 inline constexpr int kMaxDepth = 256;
 
-struct ParsedGroup;
+class ParsedGroup;
 
 // State shared by every scope of one complete parse.
 struct ParseShared {
@@ -73,11 +73,17 @@ class Parser {
   Result<const Token*> parse_literal();
   // Takes one token tree as it stands, a group without delimiters included.
   Result<const Token*> parse_tree();
-  // A delimited group; the content is a nested scope that ends at the closing delimiter. Call
-  // finish() on the content when done with it.
-  Result<struct ParsedGroup> parse_group(Delim delim);
-  // Records the first leftover token of a finished nested scope for the complete-parse rule.
+  // A delimited group; the content is a nested scope that ends at the closing delimiter. Its
+  // leftover tokens are recorded when the group goes out of scope, or earlier by finish().
+  Result<ParsedGroup> parse_group(Delim delim);
+  // A delimited group taken whole, its contents never looked into; the Open entry.
+  Result<const Token*> skip_group(Delim delim);
+  // Records the first leftover token of a finished nested scope for the complete-parse rule, at
+  // this point of the parse rather than when the group goes out of scope.
   void finish(const Parser& content) const;
+  // A scope whose leftovers do not count: a group taken whole, or a look ahead that is dropped.
+  void keep_whole() const { finished_ = true; }
+  bool finished() const { return finished_; }
   // Records that a loop stopped here without consuming anything: the complete parse then fails at
   // this token, as it does for a leftover one.
   void record_stall() const;
@@ -125,6 +131,7 @@ class Parser {
   bool delimited_ = false;
   Delim delim_ = Delim::None;
   ParseShared* shared_ = nullptr;
+  mutable bool finished_ = false; // as a group's contents: leftovers recorded or not to be
 };
 
 // Drives one parser loop so that no input can make it spin: call next() before every iteration.
@@ -148,9 +155,21 @@ class Progress {
   const Token* last_ = nullptr;
 };
 
-// A delimited group just read: its Open entry and a parser over its contents.
-struct ParsedGroup {
-  const Token* open;
+// A delimited group just read: its Open entry and a parser over its contents. However a step
+// leaves it (done, failed, or forgetting to finish), the contents' leftover tokens are recorded
+// for the complete-parse rule when the group goes out of scope, unless finish() or keep_whole()
+// dealt with them.
+class ParsedGroup {
+ public:
+  ParsedGroup() = default;
+  ParsedGroup(const Token* open_entry, const Parser& inner) : open(open_entry), content(inner) {}
+  ParsedGroup(ParsedGroup&& o) : open(o.open), content(o.content) { o.content.keep_whole(); }
+  ParsedGroup& operator=(ParsedGroup&&) = delete;
+  ~ParsedGroup() {
+    if (open && !content.finished()) content.finish(content);
+  }
+
+  const Token* open = nullptr;
   Parser content;
 };
 

@@ -162,8 +162,7 @@ bool type_peek_const_arg(const Parser& p) {
 
 Status type_const_arg(Parser& p) {
   if (p.peek_group(Delim::Brace)) {
-    auto block = p.parse_group(Delim::Brace); // statements are not needed: the block is kept whole
-    if (!block) return block.take_error();
+    VELTO_TRY(p.skip_group(Delim::Brace)); // statements are not needed: the block is kept whole
     return success();
   }
   if (p.peek_keyword("true") || p.peek_keyword("false")) {

@@ -54,6 +54,20 @@ Step group(Delim d, Step inner = nothing()) {
   };
 }
 
+// The same, but the step never calls finish(): the group's scope records its leftovers itself.
+Step unfinished(Delim d, Step inner) {
+  return [d, inner](Parser& p) -> Status {
+    Result<ParsedGroup> g = p.parse_group(d);
+    if (!g.ok()) return g.take_error();
+    return inner(g->content);
+  };
+}
+
+// A group taken whole: its contents never count as leftovers.
+Step whole(Delim d) {
+  return [d](Parser& p) { return drop(p.skip_group(d)); };
+}
+
 // Tries the alternatives in order: "kw:x", "punct:x", "ident", "lifetime", "paren", "end".
 Step choose(std::vector<std::string> alternatives) {
   return [alternatives](Parser& p) -> Status {
@@ -180,7 +194,14 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"failing step beats recorded", "(a b) c", seq({group(P, ident()), punct(";")}), "expected `;`@1:7"},
         RuleCase{"outermost", "a b", ident(), "unexpected token@1:3"},
         RuleCase{"outermost group", "a (b)", ident(), "unexpected token@1:3-1:5"},
-        RuleCase{"all consumed", "a (b c)", seq({ident(), group(P, seq({ident(), ident()}))}), "ok"}));
+        RuleCase{"all consumed", "a (b c)", seq({ident(), group(P, seq({ident(), ident()}))}), "ok"},
+        RuleCase{"leftover without finish", "(a b)", unfinished(P, ident()), "unexpected token, expected `)`@1:4"},
+        RuleCase{"leftover without finish, inner group", "[x (a b)]", group(K, seq({ident(), unfinished(P, ident())})),
+                 "unexpected token, expected `)`@1:7"},
+        RuleCase{"without finish, first recording stands", "(a b) [c d]",
+                 seq({unfinished(P, ident()), group(K, ident())}), "unexpected token, expected `)`@1:4"},
+        RuleCase{"group taken whole", "(a b) [c]", seq({whole(P), whole(K)}), "ok"},
+        RuleCase{"group taken whole, leftover after", "(a b) c", whole(P), "unexpected token@1:7"}));
 
 INSTANTIATE_TEST_SUITE_P(
     InvisibleGroups, Rules,
