@@ -61,10 +61,8 @@ bool expr_can_begin(const Parser& p, bool no_struct) {
 
 // `(a, b)`, `[a, b]` and call arguments: comma-separated expressions, a trailing comma allowed.
 Status expr_list(Parser& c) {
-  for (Progress step(c); step.next() && !c.at_end();) {
+  for (Separated list(c); list.next() && !c.at_end();) {
     VELTO_TRY(expr_chain(c, false));
-    if (!c.peek_punct(",")) break;
-    VELTO_TRY(c.parse_punct(","));
   }
   return success();
 }
@@ -106,7 +104,7 @@ Status expr_struct_fields(Parser& p) {
   auto group = p.parse_group(Delim::Brace);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  for (Progress step(c); step.next() && !c.at_end();) {
+  for (Separated list(c); list.next() && !c.at_end();) {
     auto attrs = parse_outer_attributes(c);
     if (!attrs) return attrs.take_error();
     if (c.peek_punct("..")) {
@@ -123,8 +121,6 @@ Status expr_struct_fields(Parser& p) {
       VELTO_TRY(c.parse_punct(":"));
       VELTO_TRY(expr_chain(c, false));
     }
-    if (!c.peek_punct(",")) break;
-    VELTO_TRY(c.parse_punct(","));
   }
   p.finish(c);
   return success();

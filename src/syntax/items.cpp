@@ -110,12 +110,10 @@ Result<Slice<Field>> item_fields(Parser& p, Delim delim, Arena& arena) {
   if (!group) return group.take_error();
   Parser& c = group->content;
   Vec<Field> fields;
-  for (Progress step(c); step.next() && !c.at_end();) {
+  for (Separated list(c); list.next() && !c.at_end();) {
     auto field = item_field(c, delim == Delim::Brace, arena);
     if (!field) return field.take_error();
     if (!fields.push(*field)) return c.out_of_memory();
-    if (!c.peek_punct(",")) break;
-    VELTO_TRY(c.parse_punct(","));
   }
   p.finish(c);
   return item_keep(p, arena, fields);
@@ -155,12 +153,10 @@ Status item_variants(Parser& p, DeriveInput& input) {
   if (!group) return group.take_error();
   Parser& c = group->content;
   Vec<Variant> variants;
-  for (Progress step(c); step.next() && !c.at_end();) {
+  for (Separated list(c); list.next() && !c.at_end();) {
     auto variant = item_variant(c, input.arena);
     if (!variant) return variant.take_error();
     if (!variants.push(*variant)) return c.out_of_memory();
-    if (!c.peek_punct(",")) break;
-    VELTO_TRY(c.parse_punct(","));
   }
   p.finish(c);
   auto kept = item_keep(p, input.arena, variants);

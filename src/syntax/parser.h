@@ -203,6 +203,32 @@ class Lookahead {
   int count_ = 0;
 };
 
+// Drives a loop over items separated by `,`, a trailing comma allowed: call next() before every
+// item. From the second call on it reads the comma that ends the previous item, and is false
+// when none follows; like Progress it also ends a loop that would not advance.
+class Separated {
+ public:
+  explicit Separated(Parser& p) : p_(p), step_(p) {}
+  bool next() {
+    comma_ = nullptr;
+    if (started_) {
+      if (!p_.peek_punct(",")) return false;
+      auto comma = p_.parse_punct(","); // peeked: cannot fail
+      comma_ = *comma;
+    }
+    started_ = true;
+    return step_.next();
+  }
+  // The comma the last next() read: it ends the item before the one about to be read.
+  const Token* comma() const { return comma_; }
+
+ private:
+  Parser& p_;
+  Progress step_;
+  const Token* comma_ = nullptr;
+  bool started_ = false;
+};
+
 // The complete-parse check after the outermost step succeeded; empty when nothing is left.
 Error complete_parse_error(const Parser& outermost);
 

@@ -84,10 +84,8 @@ Status type_paren_args(Parser& p) {
   if (c.peek_punct("..")) {
     VELTO_TRY(c.parse_punct(".."));
   } else {
-    for (Progress step(c); step.next() && !c.at_end();) {
+    for (Separated list(c); list.next() && !c.at_end();) {
       VELTO_TRY(type_parse(c, true));
-      if (!c.peek_punct(",")) break;
-      VELTO_TRY(c.parse_punct(","));
     }
   }
   p.finish(c);
@@ -232,14 +230,12 @@ Status type_binder(Parser& p) {
 Status type_precise_capture(Parser& p) {
   VELTO_TRY(p.parse_keyword("use"));
   VELTO_TRY(p.parse_punct("<"));
-  for (Progress step(p); step.next() && !p.peek_punct(">");) {
+  for (Separated list(p); list.next() && !p.peek_punct(">");) {
     if (p.peek_lifetime()) {
       VELTO_TRY(p.parse_lifetime());
     } else {
       VELTO_TRY(p.parse_ident_any());
     }
-    if (!p.peek_punct(",")) break;
-    VELTO_TRY(p.parse_punct(","));
   }
   VELTO_TRY(p.parse_punct(">"));
   return success();
@@ -329,11 +325,9 @@ Result<Type> type_tuple(Parser& p, Type ty, bool allow_plus) {
   if (c.peek_punct(",")) {
     tuple = true;
     VELTO_TRY(c.parse_punct(","));
-    for (Progress step(c); step.next() && !c.at_end();) {
+    for (Separated list(c); list.next() && !c.at_end();) {
       VELTO_TRY(type_parse(c, true));
       ++count;
-      if (!c.peek_punct(",")) break;
-      VELTO_TRY(c.parse_punct(","));
     }
   }
   p.finish(c);
@@ -372,7 +366,7 @@ Result<Type> type_fn_pointer(Parser& p, Type ty) {
   auto group = p.parse_group(Delim::Paren);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  for (Progress step(c); step.next() && !c.at_end();) {
+  for (Separated list(c); list.next() && !c.at_end();) {
     VELTO_TRY(type_skip_attributes(c));
     // An optional name: `name:` or `_:` (`mut name:` too, which a later check refuses).
     Parser fork = c;
@@ -390,8 +384,6 @@ Result<Type> type_fn_pointer(Parser& p, Type ty) {
     } else {
       VELTO_TRY(type_parse(c, true));
     }
-    if (!c.peek_punct(",")) break;
-    VELTO_TRY(c.parse_punct(","));
   }
   p.finish(c);
   if (p.peek_punct("->")) {
@@ -582,10 +574,8 @@ Status type_generic_args(Parser& p) {
   Parser::Nest nest(p);
   if (nest.too_deep()) return nest.error();
   VELTO_TRY(p.parse_punct("<"));
-  for (Progress step(p); step.next() && !p.peek_punct(">") && !p.at_end();) {
+  for (Separated list(p); list.next() && !p.peek_punct(">") && !p.at_end();) {
     VELTO_TRY(type_generic_arg(p));
-    if (!p.peek_punct(",")) break;
-    VELTO_TRY(p.parse_punct(","));
   }
   VELTO_TRY(p.parse_punct(">"));
   return success();
@@ -706,15 +696,15 @@ Result<Generics> parse_generics(Parser& p) {
   auto lt = p.parse_punct("<");
   if (!lt) return lt.take_error();
   g.lt = *lt;
-  for (Progress step(p); step.next() && !p.peek_punct(">") && !p.at_end();) {
+  // Each parameter keeps the comma written after it.
+  Separated list(p);
+  while (list.next() && !p.peek_punct(">") && !p.at_end()) {
+    if (list.comma()) g.params.back().comma = list.comma();
     auto param = type_generic_param(p);
     if (!param) return param.take_error();
     if (!g.params.push(param.take())) return p.out_of_memory();
-    if (!p.peek_punct(",")) break;
-    auto comma = p.parse_punct(",");
-    if (!comma) return comma.take_error();
-    g.params.back().comma = *comma;
   }
+  if (list.comma()) g.params.back().comma = list.comma();
   auto gt = p.parse_punct(">");
   if (!gt) return gt.take_error();
   g.gt = *gt;
@@ -728,14 +718,13 @@ Result<WhereClause> parse_where_clause(Parser& p) {
   if (!kw) return kw.take_error();
   w.where_kw = *kw;
   w.predicates = Range{p.cursor(), p.cursor()};
-  for (Progress step(p);
-       step.next() && (p.peek_lifetime() || p.peek_keyword("for") || p.peek_punct("#") || type_can_begin_type(p));) {
+  // The predicates' range takes in a trailing comma.
+  Separated list(p);
+  while (list.next() && (p.peek_lifetime() || p.peek_keyword("for") || p.peek_punct("#") || type_can_begin_type(p))) {
     VELTO_TRY(type_where_predicate(p));
     w.predicates.end = p.cursor();
-    if (!p.peek_punct(",")) break;
-    VELTO_TRY(p.parse_punct(","));
-    w.predicates.end = p.cursor();
   }
+  if (list.comma()) w.predicates.end = p.cursor();
   return w;
 }
 
