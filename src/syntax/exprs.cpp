@@ -134,7 +134,7 @@ Status expr_pattern_until(Parser& p, bool until_in) {
     const Token* t = p.peek_token();
     if (!t) return until_in ? p.error_expected(msg::kIn) : p.error_expected_punct("=");
     if (until_in && t->is_ident("in")) return success();
-    if (!until_in && t->is_punct('=') && !after_joint && !p.peek_punct("==") && !p.peek_punct("=>")) return success();
+    if (!until_in && !after_joint && p.peek_lone_eq()) return success();
     after_joint = t->kind == Kind::Punct && t->joint;
     VELTO_TRY(p.parse_tree());
   }

@@ -56,7 +56,7 @@ Result<GenericParam> type_generic_param(Parser& p) {
     VELTO_TRY(p.parse_punct(":"));
     VELTO_TRY(type_parse(p, true));
     gp.head = Range{gp.range.begin, p.cursor()};
-    if (type_peek_eq(p)) {
+    if (p.peek_lone_eq()) {
       auto eq = p.parse_punct("=");
       if (!eq) return eq.take_error();
       gp.eq = *eq;
@@ -78,7 +78,7 @@ Result<GenericParam> type_generic_param(Parser& p) {
       if (!bounds) return bounds.take_error();
       gp.bounds = *bounds;
     }
-    if (type_peek_eq(p)) {
+    if (p.peek_lone_eq()) {
       auto eq = p.parse_punct("=");
       if (!eq) return eq.take_error();
       gp.eq = *eq;

@@ -40,7 +40,7 @@ Result<Attribute> item_attribute(Parser& p, AttrStyle style) {
     if (!list) return list.take_error();
     attr.args = AttrArgs::List;
     attr.list = *list;
-  } else if (c.peek_punct("=") && !c.peek_punct("==")) {
+  } else if (c.peek_eq()) {
     auto eq = c.parse_punct("=");
     if (!eq) return eq.take_error();
     attr.args = AttrArgs::NameValue;
@@ -95,7 +95,7 @@ Result<Field> item_field(Parser& p, bool named, Arena& arena) {
   auto ty = parse_type(p);
   if (!ty) return ty.take_error();
   field.ty = ty.take();
-  if (named && p.peek_punct("=") && !p.peek_punct("==")) {
+  if (named && p.peek_eq()) {
     // a default field value
     VELTO_TRY(p.parse_punct("="));
     VELTO_TRY(parse_expr(p));
@@ -138,7 +138,7 @@ Result<Variant> item_variant(Parser& p, Arena& arena) {
     v.fields = *fields;
     v.fields_kind = named ? FieldsKind::Named : FieldsKind::Unnamed;
   }
-  if (p.peek_punct("=") && !p.peek_punct("==")) {
+  if (p.peek_eq()) {
     VELTO_TRY(p.parse_punct("="));
     auto discriminant = parse_expr(p);
     if (!discriminant) return discriminant.take_error();

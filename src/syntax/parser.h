@@ -60,6 +60,10 @@ class Parser {
   // Punctuation as written: every character but the last must be joint.
   bool peek_punct(Str op) const;
   bool peek_lifetime() const;
+  // `=` that is not the start of `==`, and the one that starts neither `==` nor `=>` (the `=` of a
+  // binding, a default or a pattern's end).
+  bool peek_eq() const { return peek_punct("=") && !peek_punct("=="); }
+  bool peek_lone_eq() const { return peek_eq() && !peek_punct("=>"); }
   bool peek_literal() const;
   bool peek_group(Delim delim) const; // Delim::None: the next tree is a group without delimiters
 

@@ -126,7 +126,7 @@ Status type_generic_arg(Parser& p) {
     if (!word) return word.take_error();
     path.add(*word);
     VELTO_TRY(type_segment_args(p, TypePathStyle::Type, path.last));
-    if (type_peek_eq(p)) {
+    if (p.peek_lone_eq()) {
       VELTO_TRY(p.parse_punct("="));
       if (type_peek_const_arg(p)) return type_const_arg(p);
       VELTO_TRY(type_parse(p, true));

@@ -21,8 +21,6 @@ Status type_const_arg(Parser& p);
 // --- types.cpp ---
 // `:` that is not the start of `::`.
 bool type_peek_colon(const Parser& p);
-// `=` that is not the start of `==` or `=>`.
-bool type_peek_eq(const Parser& p);
 Status type_skip_attributes(Parser& p);
 bool type_peek_path_start(const Parser& p);
 // Zero or more bounds separated by `+`, a trailing `+` included.

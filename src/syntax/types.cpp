@@ -215,8 +215,6 @@ Result<Type> type_path_type(Parser& p, Type ty, bool allow_plus) {
 
 bool type_peek_colon(const Parser& p) { return p.peek_punct(":") && !p.peek_punct("::"); }
 
-bool type_peek_eq(const Parser& p) { return p.peek_punct("=") && !p.peek_punct("==") && !p.peek_punct("=>"); }
-
 Status type_skip_attributes(Parser& p) {
   auto attrs = parse_outer_attributes(p);
   if (!attrs) return attrs.take_error();
