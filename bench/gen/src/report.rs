@@ -1,11 +1,15 @@
 //! The results table, from the raw samples that `bench/run` leaves in its work directory:
 //!
 //! - `samples.tsv`: `LABEL wall user sys maxrss_kib status` per measured command, with the labels
-//!   `cold/MACRO/JOBS` and `use/N/VARIANT`;
+//!   `cold/MACRO/JOBS`, `use/N/VARIANT`, `cxx/unit/SOURCE` (one C++ translation unit alone) and
+//!   `cxx/jobs2` (all of them, two at a time);
 //! - `passes.tsv`: `N/VARIANT seconds` of the compiler's `macro_expand_crate` pass, per round;
 //! - `core.csv`: Google Benchmark's CSV output;
 //! - `callgrind.tsv`: `NAME tokens instructions_per_expansion`;
-//! - `meta.tsv`: `KEY value` lines describing the run; `fail` lines name what did not build.
+//! - `meta.tsv`: `KEY value` lines describing the run; `fail` lines name what did not build;
+//! - `reference.tsv`: `KEY value` figures from before the lean core that verdicts compare with:
+//!   `instructions/INPUT` per core benchmark input, `expansion/peer` and `expansion/floor` for the
+//!   ratio of velto's expansion pass per use to the peer's and the floor's.
 
 use std::collections::BTreeMap;
 use std::fmt::Write as _;
@@ -46,7 +50,8 @@ fn load_samples(work: &Path) -> Runs<Sample> {
     for line in read(&work.join("samples.tsv")).lines() {
         let f: Vec<&str> = line.split('\t').collect();
         // Only measured rounds of commands that succeeded: `warm/...` builds are not among them.
-        if f.len() != 6 || f[5] != "0" || !(f[0].starts_with("cold/") || f[0].starts_with("use/")) {
+        let measured = ["cold/", "use/", "cxx/"].iter().any(|p| f[0].starts_with(p));
+        if f.len() != 6 || f[5] != "0" || !measured {
             continue;
         }
         let Some((label, round)) = label_round(f[0]) else { continue };
@@ -114,6 +119,19 @@ fn fmt_opt(v: Option<f64>, digits: usize) -> String {
     v.filter(|v| v.is_finite()).map_or("—".into(), |v| format!("{v:.digits$}"))
 }
 
+/// `KEY value` lines, `#` starting a comment.
+fn load_reference(work: &Path) -> BTreeMap<String, f64> {
+    let mut out = BTreeMap::new();
+    for line in read(&work.join("reference.tsv")).lines() {
+        let line = line.split('#').next().unwrap_or("").trim();
+        let Some((key, value)) = line.split_once(char::is_whitespace) else { continue };
+        if let Ok(value) = value.trim().parse() {
+            out.insert(key.to_string(), value);
+        }
+    }
+    out
+}
+
 fn ratio_row(out: &mut String, what: &str, value: Option<f64>, limit: f64, at_most: bool) {
     let verdict = match value {
         Some(v) if v.is_finite() => {
@@ -132,6 +150,7 @@ pub fn run(work: &Path) -> std::io::Result<ExitCode> {
     let samples = load_samples(work);
     let passes = load_passes(work);
     let core = load_core(work);
+    let reference = load_reference(work);
     let meta_text = read(&work.join("meta.tsv"));
     let mut meta: BTreeMap<&str, &str> = BTreeMap::new();
     let mut failures = Vec::new();
@@ -185,6 +204,38 @@ pub fn run(work: &Path) -> std::io::Result<ExitCode> {
                 fmt_opt(median_of(&samples, &label, |s| s.cpu), 2)
             );
         }
+    }
+
+    let units: Vec<&str> = samples.keys().filter_map(|l| l.strip_prefix("cxx/unit/")).collect();
+    // CPU-seconds of all translation units, each compiled alone, and the wall time of all of
+    // them compiled two at a time.
+    let mut cxx_cpu = None;
+    let cxx_wall2 = median_of(&samples, "cxx/jobs2", |s| s.wall);
+    if !units.is_empty() {
+        let _ = writeln!(out, "\n## C++ core compile\n");
+        let _ = writeln!(
+            out,
+            "Compile commands: {}. Each translation unit compiled alone (CPU is user + sys of the \
+             compiler and everything it ran), then all of them two at a time, as with 2 jobs.\n",
+            get("cxx_commands")
+        );
+        let _ = writeln!(out, "| Translation unit | CPU (s) | Wall (s) |\n| --- | ---: | ---: |");
+        let mut total = Some(0.0);
+        for unit in &units {
+            let label = format!("cxx/unit/{unit}");
+            let cpu = median_of(&samples, &label, |s| s.cpu);
+            total = total.zip(cpu).map(|(t, c)| t + c);
+            let wall = median_of(&samples, &label, |s| s.wall);
+            let _ = writeln!(out, "| `{unit}` | {} | {} |", fmt_opt(cpu, 2), fmt_opt(wall, 2));
+        }
+        cxx_cpu = total;
+        let _ = writeln!(out, "| total, one at a time | {} | |", fmt_opt(total, 2));
+        let _ = writeln!(
+            out,
+            "| all, 2 jobs | {} | {} |",
+            fmt_opt(median_of(&samples, "cxx/jobs2", |s| s.cpu), 2),
+            fmt_opt(cxx_wall2, 2)
+        );
     }
 
     let _ = writeln!(out, "\n## Cost per use\n");
@@ -270,37 +321,49 @@ pub fn run(work: &Path) -> std::io::Result<ExitCode> {
     }
 
     let _ = writeln!(out, "\n## Targets\n");
-    let _ = writeln!(out, "Ratios from this run.\n");
+    let _ = writeln!(
+        out,
+        "Figures from this run against the targets; a *before* figure is the one recorded in \
+         `bench/reference.tsv` from the last run before the lean core.\n"
+    );
     let _ = writeln!(out, "| Target | Measured | Verdict |\n| --- | ---: | --- |");
+    ratio_row(&mut out, "C++ core compile, CPU total (s) ≤ 0.9", cxx_cpu, 0.9, true);
+    ratio_row(&mut out, "C++ core compile, wall with 2 jobs (s) ≤ 0.5", cxx_wall2, 0.5, true);
     let cold = |m: &str| median_of(&samples, &format!("cold/{m}/2"), |s| s.wall);
     ratio_row(
         &mut out,
-        "cold build, 2 jobs, wall: velto / peer ≤ 0.5",
+        "cold build, 2 jobs, wall: velto / peer ≤ 0.33",
         cold("velto").zip(cold("peer")).map(|(a, b)| a / b),
-        0.5,
+        0.33,
         true,
     );
-    for &n in &ns {
-        let (_, velto, velto_pass) = per_use(n, "velto");
-        let (_, floor, floor_pass) = per_use(n, "floor");
-        let (_, peer, peer_pass) = per_use(n, "peer");
-        let ratio = |a: Option<f64>, b: Option<f64>| a.zip(b).map(|(a, b)| a / b);
-        ratio_row(&mut out, &format!("per-use cost, N = {n}, CPU: velto / floor ≤ 1.15"), ratio(velto, floor), 1.15, true);
-        ratio_row(&mut out, &format!("per-use cost, N = {n}, CPU: velto / peer ≤ 0.5"), ratio(velto, peer), 0.5, true);
-        if !passes.is_empty() {
-            let what = format!("expansion pass per use, N = {n}: velto / floor ≤ 1.15");
-            ratio_row(&mut out, &what, ratio(velto_pass, floor_pass), 1.15, true);
-            let what = format!("expansion pass per use, N = {n}: velto / peer ≤ 0.5");
-            ratio_row(&mut out, &what, ratio(velto_pass, peer_pass), 0.5, true);
-        }
-    }
     ratio_row(
         &mut out,
-        "core alone, typical input: million tokens/s ≥ 20",
+        "core alone, typical derive: million tokens/s ≥ 20",
         core.get("derive_velto/typical").map(|c| c.0 / 1e6),
         20.0,
         false,
     );
+    for (name, (_, ir)) in &counts {
+        let (Ok(now), Some(before)) = (ir.parse::<f64>(), reference.get(&format!("instructions/{name}")))
+        else {
+            continue;
+        };
+        let what = format!("core alone, `{name}`: instructions per expansion / before ({before:.0}) ≤ 1");
+        ratio_row(&mut out, &what, Some(now / before), 1.0, true);
+    }
+    if !passes.is_empty() {
+        let ratio = |a: Option<f64>, b: Option<f64>| a.zip(b).map(|(a, b)| a / b);
+        for &n in &ns {
+            let (_, _, velto) = per_use(n, "velto");
+            for other in ["peer", "floor"] {
+                let Some(&before) = reference.get(&format!("expansion/{other}")) else { continue };
+                let (_, _, theirs) = per_use(n, other);
+                let what = format!("expansion pass per use, N = {n}: velto / {other} ≤ {before:.2} (before)");
+                ratio_row(&mut out, &what, ratio(velto, theirs), before, true);
+            }
+        }
+    }
     if let Some(&n) = ns.last() {
         let rss = |v: &str| median_of(&samples, &format!("use/{n}/{v}"), |s| s.rss_kib / 1024.0);
         let _ = writeln!(out, "\n## Memory\n");
