@@ -147,6 +147,12 @@ fn ratio_row(out: &mut String, what: &str, value: Option<f64>, limit: f64, at_mo
 }
 
 pub fn run(work: &Path) -> std::io::Result<ExitCode> {
+    print!("{}", render(work));
+    Ok(ExitCode::SUCCESS)
+}
+
+/// The results table of the run whose raw figures are in `work`.
+fn render(work: &Path) -> String {
     let samples = load_samples(work);
     let passes = load_passes(work);
     let core = load_core(work);
@@ -388,6 +394,88 @@ pub fn run(work: &Path) -> std::io::Result<ExitCode> {
             let _ = writeln!(out, "- {f}");
         }
     }
-    print!("{out}");
-    Ok(ExitCode::SUCCESS)
+    out
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    /// A work directory holding the given files, removed when dropped.
+    struct Work(std::path::PathBuf);
+
+    impl Work {
+        fn new(test: &str, files: &[(&str, &str)]) -> Work {
+            let dir = std::env::temp_dir().join(format!("velto-bench-{test}-{}", std::process::id()));
+            std::fs::create_dir_all(&dir).unwrap();
+            for (name, text) in files {
+                std::fs::write(dir.join(name), text).unwrap();
+            }
+            Work(dir)
+        }
+    }
+
+    impl Drop for Work {
+        fn drop(&mut self) {
+            let _ = std::fs::remove_dir_all(&self.0);
+        }
+    }
+
+    fn row<'a>(report: &'a str, starts: &str) -> &'a str {
+        report.lines().find(|l| l.starts_with(starts)).unwrap_or_else(|| panic!("no row {starts:?} in\n{report}"))
+    }
+
+    #[test]
+    fn compile_and_targets_from_samples() {
+        // Two translation units over two rounds (the medians are the means of two here), a
+        // failed command that must not count, the 2-job run, cold builds and core figures.
+        let samples = "\
+cxx/unit/velto_core_0.cpp/1\t0.50\t0.40\t0.05\t100\t0
+cxx/unit/velto_core_0.cpp/2\t0.60\t0.50\t0.05\t100\t0
+cxx/unit/derive/expand.cpp/1\t0.30\t0.20\t0.10\t100\t0
+cxx/unit/derive/expand.cpp/2\t0.30\t0.20\t0.10\t100\t0
+cxx/unit/derive/expand.cpp/3\t9.00\t9.00\t0.00\t100\t1
+cxx/jobs2/1\t0.55\t0.70\t0.10\t100\t0
+cxx/jobs2/2\t0.45\t0.70\t0.10\t100\t0
+cold/velto/2/1\t1.00\t1.0\t0\t100\t0
+cold/peer/2/1\t4.00\t4.0\t0\t100\t0
+";
+        let counts = "derive_velto/typical\t63\t40000\nvelto_custom/cast\t58\t50000\nderive_velto/small\t13\t9\n";
+        let core = "name,iterations,real_time,cpu_time,time_unit,items_per_second\n\
+                    \"derive_velto/typical_median\",1,2000,2000,ns,31500000\n";
+        let reference = "# before\ninstructions/derive_velto/typical 80000\ninstructions/velto_custom/cast\t45000\n";
+        let work = Work::new("report-figures", &[
+            ("samples.tsv", samples),
+            ("callgrind.tsv", counts),
+            ("core.csv", core),
+            ("reference.tsv", reference),
+            ("meta.tsv", "rounds\t2\ncxx_commands\tthe build script's own\n"),
+        ]);
+        let report = render(&work.0);
+        assert!(report.contains("Compile commands: the build script's own."), "{report}");
+        assert_eq!(row(&report, "| `derive/expand.cpp` "), "| `derive/expand.cpp` | 0.30 | 0.30 |");
+        assert_eq!(row(&report, "| `velto_core_0.cpp` "), "| `velto_core_0.cpp` | 0.50 | 0.55 |");
+        assert_eq!(row(&report, "| total, one at a time "), "| total, one at a time | 0.80 | |");
+        assert_eq!(row(&report, "| all, 2 jobs "), "| all, 2 jobs | 0.80 | 0.50 |");
+        assert_eq!(row(&report, "| C++ core compile, CPU"), "| C++ core compile, CPU total (s) ≤ 0.9 | 0.80 | met |");
+        assert!(row(&report, "| C++ core compile, wall").ends_with("| 0.50 | met |"));
+        assert!(row(&report, "| cold build, 2 jobs").ends_with("| 0.25 | met |"));
+        assert!(row(&report, "| core alone, typical derive").ends_with("| 31.50 | met |"));
+        // Against the reference: fewer instructions is met, more is missed, none recorded no row.
+        assert!(row(&report, "| core alone, `derive_velto/typical`").ends_with("| 0.50 | met |"));
+        assert!(row(&report, "| core alone, `velto_custom/cast`").ends_with("| 1.11 | **missed** |"));
+        assert!(!report.contains("| core alone, `derive_velto/small`"));
+        // No nightly figures, no expansion verdicts.
+        assert!(!report.contains("expansion pass per use"));
+    }
+
+    #[test]
+    fn missing_figures_are_not_measured() {
+        let work = Work::new("report-empty", &[("meta.tsv", "rounds\t1\n")]);
+        let report = render(&work.0);
+        assert!(!report.contains("## C++ core compile"));
+        for target in ["| C++ core compile, CPU", "| C++ core compile, wall", "| cold build, 2 jobs", "| core alone, typical"] {
+            assert!(row(&report, target).ends_with("| — | not measured |"), "{target}");
+        }
+    }
 }
