@@ -6,10 +6,13 @@
 //! - `passes.tsv`: `N/VARIANT seconds` of the compiler's `macro_expand_crate` pass, per round;
 //! - `core.csv`: Google Benchmark's CSV output;
 //! - `callgrind.tsv`: `NAME tokens instructions_per_expansion`;
+//! - `bridge.tsv`: `USES instructions core_instructions` inside velto's entry functions over one
+//!   compiler run;
 //! - `meta.tsv`: `KEY value` lines describing the run; `fail` lines name what did not build;
 //! - `reference.tsv`: `KEY value` figures from before the lean core that verdicts compare with:
 //!   `instructions/INPUT` per core benchmark input, `expansion/peer` and `expansion/floor` for the
-//!   ratio of velto's expansion pass per use to the peer's and the floor's.
+//!   ratio of velto's expansion pass per use to the peer's and the floor's, `bridge/total` and
+//!   `bridge/core` for the instructions per use inside the entry functions.
 
 use std::collections::BTreeMap;
 use std::fmt::Write as _;
@@ -326,6 +329,34 @@ fn render(work: &Path) -> String {
         );
     }
 
+    let bridge: Vec<f64> = read(&work.join("bridge.tsv"))
+        .lines()
+        .next()
+        .map(|l| l.split('\t').filter_map(|f| f.parse().ok()).collect())
+        .unwrap_or_default();
+    if let [uses, total, core] = bridge[..] {
+        let _ = writeln!(out, "\n## Bridge\n");
+        let _ = writeln!(
+            out,
+            "Instructions inside velto's three entry functions per use: `valgrind --tool=callgrind` \
+             over one `rustc` checking a crate of {} items ({uses} uses), the bridge at opt-level 0 \
+             as a user's dev build has it. The core is its three C functions and the freeing of \
+             their output; the rest is the bridge's conversions with the compiler's side of the \
+             calls they make.\n",
+            uses / 3.0
+        );
+        let _ = writeln!(out, "| Part | Instructions per use | Before |\n| --- | ---: | ---: |");
+        let before = |k: &str| reference.get(k).copied();
+        let rows = [
+            ("entry functions in all", total, before("bridge/total")),
+            ("the core", core, before("bridge/core")),
+            ("the rest", total - core, before("bridge/total").zip(before("bridge/core")).map(|(t, c)| t - c)),
+        ];
+        for (part, now, was) in rows {
+            let _ = writeln!(out, "| {part} | {} | {} |", fmt_opt(Some(now / uses), 0), fmt_opt(was, 0));
+        }
+    }
+
     let _ = writeln!(out, "\n## Targets\n");
     let _ = writeln!(
         out,
@@ -448,7 +479,8 @@ cold/peer/2/1\t4.00\t4.0\t0\t100\t0
             ("samples.tsv", samples),
             ("callgrind.tsv", counts),
             ("core.csv", core),
-            ("reference.tsv", reference),
+            ("reference.tsv", format!("{reference}bridge/total 400\nbridge/core 100\n").as_str()),
+            ("bridge.tsv", "6\t1800\t300\n"),
             ("meta.tsv", "rounds\t2\ncxx_commands\tthe build script's own\n"),
         ]);
         let report = render(&work.0);
@@ -465,6 +497,10 @@ cold/peer/2/1\t4.00\t4.0\t0\t100\t0
         assert!(row(&report, "| core alone, `derive_velto/typical`").ends_with("| 0.50 | met |"));
         assert!(row(&report, "| core alone, `velto_custom/cast`").ends_with("| 1.11 | **missed** |"));
         assert!(!report.contains("| core alone, `derive_velto/small`"));
+        // Per use, against the reference: 300 in all, 50 of them the core's.
+        assert_eq!(row(&report, "| entry functions in all "), "| entry functions in all | 300 | 400 |");
+        assert_eq!(row(&report, "| the core "), "| the core | 50 | 100 |");
+        assert_eq!(row(&report, "| the rest "), "| the rest | 250 | 300 |");
         // No nightly figures, no expansion verdicts.
         assert!(!report.contains("expansion pass per use"));
     }
@@ -473,7 +509,7 @@ cold/peer/2/1\t4.00\t4.0\t0\t100\t0
     fn missing_figures_are_not_measured() {
         let work = Work::new("report-empty", &[("meta.tsv", "rounds\t1\n")]);
         let report = render(&work.0);
-        assert!(!report.contains("## C++ core compile"));
+        assert!(!report.contains("## C++ core compile") && !report.contains("## Bridge"));
         for target in ["| C++ core compile, CPU", "| C++ core compile, wall", "| cold build, 2 jobs", "| core alone, typical"] {
             assert!(row(&report, target).ends_with("| — | not measured |"), "{target}");
         }
