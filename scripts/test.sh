@@ -17,9 +17,9 @@ stage() {
   shift
   local log="$logs/${#failed[@]}-$RANDOM.log" begin=$SECONDS
   if "$@" >"$log" 2>&1; then
-    printf 'ok      %-28s %4ss\n' "$name" $((SECONDS - begin))
+    printf 'ok      %-56s %4ss\n' "$name" $((SECONDS - begin))
   else
-    printf 'FAILED  %-28s %4ss  (%s)\n' "$name" $((SECONDS - begin)) "$*"
+    printf 'FAILED  %-56s %4ss  (%s)\n' "$name" $((SECONDS - begin)) "$*"
     sed 's/^/    | /' "$log"
     failed+=("$name")
   fi
@@ -34,11 +34,10 @@ cpp_tests() {
 stage "clang-format" bash -c "git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror"
 stage "C++ unit tests" cpp_tests
 stage "clippy" cargo clippy --workspace --all-targets -- -D warnings
-stage "Rust tests" cargo test --workspace
+stage "Rust tests (doctests, end-to-end, proc-macro server)" cargo test --workspace
 stage "benchmark tooling tests" cargo test --manifest-path bench/gen/Cargo.toml
 stage "build script" bash tests/build/run.sh
 stage "packages" bash tests/package/run.sh
-stage "proc-macro server" cargo test -p velto_e2e --test proc_macro_srv
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "${#failed[@]} stage(s) failed: ${failed[*]}"
