@@ -110,7 +110,7 @@
 //! - `Velto trait requires #[repr(transparent)]`: add `#[repr(transparent)]`
 //!   (or `#[repr(C)]`) to the struct; the message names `Velto` for both
 //!   derives.
-//! - `a velto cast function cannot turn `&A` into `&B``: the argument must
+//! - ``a velto cast function cannot turn `&A` into `&B` ``: the argument must
 //!   be a reference to the struct's one non-trivial field type, the result a
 //!   reference of the same kind (`&` to `&`, `&mut` to `&mut`) to a struct
 //!   with `#[derive(VeltoCustom)]`. When no such struct matches, the compiler
