@@ -99,11 +99,15 @@
 //! they must be evaluated although that code never runs. 1.79 stabilised
 //! inline `const` blocks, and the same release made the compiler evaluate the
 //! constants of every function that a compiled function mentions, before
-//! dead code is removed, in debug and release builds alike. Older compilers
-//! have no inline `const` blocks, so the crate does not build there rather
-//! than build without its checks. One error per refused cast function needs
-//! Rust 1.85, which honours `#[diagnostic::do_not_recommend]`; older
-//! compilers refuse the same casts with longer messages.
+//! dead code is removed, in debug and release builds alike; before it, an
+//! optimised build could drop such a check. The language reference still
+//! leaves the evaluation of never-executed constants open, so velto's
+//! end-to-end tests check it, in debug and release builds, on the toolchain
+//! they run on. Older compilers have no inline `const` blocks, so the crate
+//! does not build there rather than build without its checks. One error per
+//! refused cast function needs Rust 1.85, which honours
+//! `#[diagnostic::do_not_recommend]`; older compilers refuse the same casts
+//! with longer messages.
 //!
 //! # Troubleshooting
 //!
