@@ -41,7 +41,11 @@ CXX="$record c++" build || fail "wrapper: $(cat "$tmp/stderr")"
 commands | grep -q "^$record c++ -std=c++20 " || fail "wrapper not used: $(commands)"
 units=$(commands | wc -l)
 [ "$(grep -c -- '-c .*velto_core_' "$tmp/rec/args")" -eq "$units" ] || fail "not every unit ran through the wrapper"
-echo "ok  CXX=\"record-cxx c++\" ($units units)"
+# A listed command re-runs on its own, as the benchmark re-runs them.
+object=$(commands | head -1 | sed 's/.* -o //; s/^'"'"'//; s/'"'"'$//')
+rm -f "$object"
+sh -c "$(commands | head -1)" && [ -s "$object" ] || fail "the first command of core-commands.txt does not re-run"
+echo "ok  CXX=\"record-cxx c++\" ($units units; a listed command re-runs alone)"
 
 # Extra flags come after ours; the host-specific variable wins over the plain one.
 fresh_record
