@@ -75,7 +75,11 @@ extern "C" {
 }
 
 /// Derives `::velto::Velto` for a `#[repr(transparent)]` or `#[repr(C)]` struct with one
-/// non-trivial field.
+/// non-trivial field: `Struct::velto(&field)` and `Struct::velto_mut(&mut field)`.
+///
+/// Other fields must be trivial, zero-sized with alignment 1: marked `#[trivial]` or, when no
+/// field is marked, of a type named `PhantomData`, `PhantomPinned` or `()`. Use it through the
+/// `velto` crate, whose documentation has the examples and says which check fires when.
 #[proc_macro_derive(Velto, attributes(trivial))]
 pub fn derive_velto(item: TokenStream) -> TokenStream {
     expand(|host| {
@@ -86,7 +90,9 @@ pub fn derive_velto(item: TokenStream) -> TokenStream {
 }
 
 /// Derives the hidden implementation that lets `#[velto_custom]` write cast functions for the
-/// struct.
+/// struct, which it checks as `#[derive(Velto)]` does; it adds no public trait or method.
+///
+/// Use it through the `velto` crate, whose documentation has the examples.
 #[proc_macro_derive(VeltoCustom, attributes(trivial))]
 pub fn derive_velto_custom(item: TokenStream) -> TokenStream {
     expand(|host| {
@@ -98,6 +104,11 @@ pub fn derive_velto_custom(item: TokenStream) -> TokenStream {
 
 /// Completes a body-less declaration such as `pub fn from_str(s: &str) -> &Name;` into a
 /// checked cast function.
+///
+/// The argument is a reference to the field of a struct with `#[derive(VeltoCustom)]` in the same
+/// crate, the result a reference of the same kind to that struct; attributes, visibility,
+/// qualifiers, generics and the where clause stay as written. The attribute takes no arguments.
+/// Use it through the `velto` crate, whose documentation has the examples.
 #[proc_macro_attribute]
 pub fn velto_custom(args: TokenStream, item: TokenStream) -> TokenStream {
     expand(|host| {
