@@ -77,6 +77,14 @@ class Vec {
     len_ += n;
     return true;
   }
+  // Room for n more elements, which the caller writes; null when memory ran out.
+  T* extend(uint32_t n) {
+    static_assert(__is_trivially_copyable(T));
+    if (len_ + n > cap_ && !reserve(len_ + n)) return nullptr;
+    T* p = data_ + len_;
+    len_ += n;
+    return p;
+  }
   void pop() {
     if (len_ == 0) return;
     --len_;

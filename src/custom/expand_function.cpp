@@ -77,10 +77,14 @@ void fn_body(TokenStream& out, const Function& f) {
 
 } // namespace
 
-TokenStream expand_function_body(Function&& function) {
-  TokenStream out;
+void expand_function_body_into(Function&& function, TokenStream& out) {
   fn_signature(out, function);
   fn_body(out, function);
+}
+
+TokenStream expand_function_body(Function&& function) {
+  TokenStream out;
+  expand_function_body_into(move(function), out);
   return out;
 }
 

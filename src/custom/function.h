@@ -40,6 +40,8 @@ struct Function {
 Result<Function> parse_function(Parser& item, Range args, const Token* args_end);
 // The finished function; cannot fail.
 TokenStream expand_function_body(Function&& function);
+// The same, written at the end of `out`.
+void expand_function_body_into(Function&& function, TokenStream& out);
 
 } // namespace velto
 

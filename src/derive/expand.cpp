@@ -68,13 +68,12 @@ void expand_self_type(TokenStream& out, const DeriveInput& input) {
 
 } // namespace
 
-Outcome<TokenStream> expand_velto(DeriveInput&& input) {
+Checked expand_velto_into(DeriveInput&& input, TokenStream& out) {
   auto parts = expand_analyse(input);
   if (!parts) return parts.take_error();
   // The identifier's text as printed: a raw identifier keeps its `r#`.
   Str name = input.ident->text;
 
-  TokenStream out;
   put(out, kImpl);
   print_impl_generics(out, input.generics);
   put(out, kVeltoFor);
@@ -83,14 +82,13 @@ Outcome<TokenStream> expand_velto(DeriveInput&& input) {
   print(out, *parts->field_ty);
   expand_cast_fn(out, false, name, parts->trivial);
   expand_cast_fn(out, true, name, parts->trivial); // closes the impl block too
-  return out;
+  return success();
 }
 
-Outcome<TokenStream> expand_velto_custom(DeriveInput&& input) {
+Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   auto parts = expand_analyse(input);
   if (!parts) return parts.take_error();
 
-  TokenStream out;
   // The marker is visible only inside this block, so each derive in a module gets its own.
   put(out, kCustomHead);
   print(out, input.vis);
@@ -107,6 +105,20 @@ Outcome<TokenStream> expand_velto_custom(DeriveInput&& input) {
     put(out, kClose);
   }
   put(out, kCustomEnd);
+  return success();
+}
+
+Outcome<TokenStream> expand_velto(DeriveInput&& input) {
+  TokenStream out;
+  Checked done = expand_velto_into(move(input), out);
+  if (!done) return done.take_error();
+  return out;
+}
+
+Outcome<TokenStream> expand_velto_custom(DeriveInput&& input) {
+  TokenStream out;
+  Checked done = expand_velto_custom_into(move(input), out);
+  if (!done) return done.take_error();
   return out;
 }
 

@@ -20,25 +20,9 @@ namespace {
 
 Range whole(const TokenBuffer& buf) { return Range{buf.begin(), buf.end()}; }
 
-// The generated stream becomes the answer unless it lost tokens: then `out` keeps its storage,
-// where the reserved internal error is written.
-void answer_with(TokenStream&& generated, TokenStream& out) {
-  if (generated.failed())
-    out.mark_failed();
-  else
-    out = move(generated);
-}
-
-// Either the generated stream or the rendering of its error.
-void answer_with(Outcome<TokenStream>&& generated, TokenStream& out) {
-  if (generated) {
-    answer_with(generated.take(), out);
-    return;
-  }
-  generated.error().render(out);
-}
-
-using Expand = Outcome<TokenStream> (*)(DeriveInput&&);
+// A generator writes into the answer's own storage, reserved before the call, so that memory
+// running out midway still leaves room for the internal error.
+using Expand = Checked (*)(DeriveInput&&, TokenStream&);
 
 void derive(const velto_stream& item, Expand expand, TokenStream& out) {
   TokenBuffer buf = TokenBuffer::from_stream(item);
@@ -48,16 +32,18 @@ void derive(const velto_stream& item, Expand expand, TokenStream& out) {
   }
   auto input = parse_complete(whole(buf), buf.end(), kCallSite, parse_derive_input);
   if (!input) {
-    answer_with(input.take_error(), out);
+    input.error().render(out);
     return;
   }
-  answer_with(expand(input.take()), out);
+  Checked generated = expand(input.take(), out);
+  if (!generated) generated.error().render(out); // nothing was written before the checks failed
 }
 
 } // namespace
 
 bool reserve_fallback(TokenStream& out) {
-  return out.reserve(10, static_cast<uint32_t>(Str("corecompile_error").size() + msg::kInternal.size()));
+  // Room for a typical answer too, so that it is written without growing.
+  return out.reserve(512, 2048);
 }
 
 void write_fallback(TokenStream& out) {
@@ -73,9 +59,9 @@ void write_fallback(TokenStream& out) {
   out.close();
 }
 
-void derive_velto(const velto_stream& item, TokenStream& out) { derive(item, expand_velto, out); }
+void derive_velto(const velto_stream& item, TokenStream& out) { derive(item, expand_velto_into, out); }
 
-void derive_velto_custom(const velto_stream& item, TokenStream& out) { derive(item, expand_velto_custom, out); }
+void derive_velto_custom(const velto_stream& item, TokenStream& out) { derive(item, expand_velto_custom_into, out); }
 
 void velto_custom(const velto_stream& args, const velto_stream& item, TokenStream& out) {
   TokenBuffer arg_buf = TokenBuffer::from_stream(args);
@@ -87,7 +73,7 @@ void velto_custom(const velto_stream& args, const velto_stream& item, TokenStrea
   auto function = parse_complete(whole(item_buf), item_buf.end(), kCallSite,
                                  [&](Parser& p) { return parse_function(p, whole(arg_buf), arg_buf.end()); });
   if (function) {
-    answer_with(expand_function_body(function.take()), out);
+    expand_function_body_into(function.take(), out);
     return;
   }
   // The declaration goes back unchanged after the errors, so the compiler still sees it.

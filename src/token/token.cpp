@@ -17,23 +17,24 @@ TokenBuffer TokenBuffer::from_stream(const velto_stream& stream) {
                     uint8_t(Kind::Close) == VELTO_CLOSE,
                 "token kinds share the contract's codes");
   Vec<uint32_t>& open = buf.open_stack_;
-  Token* out = buf.tokens_.data();
   const uint32_t len = static_cast<uint32_t>(stream.len);
+  Token* out = buf.tokens_.extend(len); // within the reserved storage
   bool ok = true;
-  for (uint32_t i = 0; i < len; ++i) {
+  for (uint32_t i = 0; i < len && ok; ++i) {
     const velto_token& in = stream.tokens[i];
-    Token t;
+    Token& t = out[i];
     t.kind = in.kind <= VELTO_CLOSE ? static_cast<Kind>(in.kind) : Kind::Close;
     t.delim = static_cast<Delim>(in.flag & 3);
     t.joint = in.kind == VELTO_PUNCT && in.flag != 0;
     t.ch = in.ch;
-    if (in.len != 0 && size_t(in.text) + in.len <= stream.text_len) t.text = Str(stream.text + in.text, in.len);
+    t.text = in.len != 0 && size_t(in.text) + in.len <= stream.text_len ? Str(stream.text + in.text, in.len) : Str();
     t.span = in.span;
     t.span_open = in.span_open;
     t.span_close = in.span_close;
     t.tree = in.tree;
+    t.partner = nullptr;
     if (t.kind == Kind::Open) {
-      ok = ok && open.push(i);
+      ok = open.push(i);
     } else if (t.kind == Kind::Close) {
       uint32_t o = open.empty() ? len : open.back();
       if (o == len || in.match != o || stream.tokens[o].match != i || out[o].delim != t.delim) {
@@ -44,8 +45,6 @@ TokenBuffer TokenBuffer::from_stream(const velto_stream& stream) {
         out[o].partner = out + i;
       }
     }
-    (void)buf.tokens_.push(t); // within the reserved storage
-    if (!ok) break;
   }
   if (!ok || !open.empty()) {
     buf.tokens_.clear();
