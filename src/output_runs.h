@@ -54,11 +54,11 @@ enum : uint32_t { VELTO_OUTPUT_RUNS(VELTO_RUN_ID) kRunCount };
 inline constexpr const char* kTexts[] = {VELTO_OUTPUT_RUNS(VELTO_RUN_TEXT)};
 #undef VELTO_RUN_TEXT
 
-inline constexpr RunText<run_text_length(kTexts, kRunCount)> kText(kTexts, kRunCount);
+inline constexpr RunTable<kRunCount, run_token_total(kTexts, kRunCount), run_group_total(kTexts, kRunCount),
+                          run_text_length(kTexts, kRunCount)>
+    kTable(kTexts);
 
-#define VELTO_RUN_DEFINE(name, text)                                                                          \
-  inline constexpr Run<run_lex(text, nullptr, 0), run_groups(text)> name(text, run_offset(kTexts, name##_id), \
-                                                                         kText.view());
+#define VELTO_RUN_DEFINE(name, text) inline constexpr RunView name = kTable[name##_id];
 VELTO_OUTPUT_RUNS(VELTO_RUN_DEFINE)
 #undef VELTO_RUN_DEFINE
 
