@@ -54,11 +54,17 @@ enum : uint32_t { VELTO_OUTPUT_RUNS(VELTO_RUN_ID) kRunCount };
 inline constexpr const char* kTexts[] = {VELTO_OUTPUT_RUNS(VELTO_RUN_TEXT)};
 #undef VELTO_RUN_TEXT
 
-inline constexpr RunTable<kRunCount, run_token_total(kTexts, kRunCount), run_group_total(kTexts, kRunCount),
-                          run_text_length(kTexts, kRunCount)>
-    kTable(kTexts);
+// Every text in a row, one literal: no character of it is read while compiling.
+#define VELTO_RUN_JOINED(name, text) text
+inline constexpr char kText[] = VELTO_OUTPUT_RUNS(VELTO_RUN_JOINED);
+#undef VELTO_RUN_JOINED
 
-#define VELTO_RUN_DEFINE(name, text) inline constexpr RunView name = kTable[name##_id];
+#include "output_runs_table.h"
+
+#define VELTO_RUN_DEFINE(name, text)                                                    \
+  inline constexpr RunView name{kTokens + kPlaces[name##_id][0], kPlaces[name##_id][1], \
+                                kGroups + kPlaces[name##_id][2], kPlaces[name##_id][3], \
+                                Str(kText, sizeof(kText) - 1)};
 VELTO_OUTPUT_RUNS(VELTO_RUN_DEFINE)
 #undef VELTO_RUN_DEFINE
 

@@ -1,9 +1,11 @@
-// Fixed runs of output tokens, lexed at compile time from a line of Rust-like text: identifiers,
-// punctuation characters and delimiters separated by spaces, with `::`, `->` and `||` read as
-// two characters of which the first is joint. Every other character is punctuation of its own,
-// alone.
+// Fixed runs of output tokens, lexed from a line of Rust-like text: identifiers, punctuation
+// characters and delimiters separated by spaces, with `::`, `->` and `||` read as two characters
+// of which the first is joint. Every other character is punctuation of its own, alone. The core
+// reads the runs from a checked-in table (output_runs_table.h); run_lex is what a test writes
+// and checks that table with, since lexing in the compiler's constant evaluator cost a tenth of
+// the whole core's compile.
 //
-// All runs of a program share one text (a RunTable holds every run's text in a row), so that an output
+// All runs of a program share one text (every run's text in a row), so that an output
 // copies that text once and then each run's entries whole: their identifiers already point into
 // it. TokenStream::run stamps the span and pairs the delimiters a run leaves open or closes with
 // those of the runs around it; pairs inside a run are precomputed.
@@ -93,57 +95,6 @@ constexpr uint32_t run_groups(const char* s) {
     if (s[i] == '(' || s[i] == '[' || s[i] == '{' || s[i] == ')' || s[i] == ']' || s[i] == '}') ++g;
   return g;
 }
-
-constexpr uint32_t run_text_length(const char* const* texts, uint32_t count) {
-  uint32_t n = 0;
-  for (uint32_t i = 0; i < count; ++i) n += run_length(texts[i]);
-  return n;
-}
-constexpr uint32_t run_token_total(const char* const* texts, uint32_t count) {
-  uint32_t n = 0;
-  for (uint32_t i = 0; i < count; ++i) n += run_lex(texts[i], nullptr, 0);
-  return n;
-}
-constexpr uint32_t run_group_total(const char* const* texts, uint32_t count) {
-  uint32_t n = 0;
-  for (uint32_t i = 0; i < count; ++i) n += run_groups(texts[i]);
-  return n;
-}
-
-// Every run of a program in one table, lexed in one pass. The compiler's constant evaluator is
-// slow per character it reads: a table per run had it lex every text twice and rescan all the
-// texts before it for the offset, half of the compile time of its translation unit.
-template <uint32_t Runs, uint32_t Tokens, uint32_t Groups, uint32_t Chars>
-struct RunTable {
-  struct Place {
-    uint32_t first, count, group_first, group_count;
-  };
-  velto_token tokens[Tokens];
-  uint8_t groups[Groups == 0 ? 1 : Groups]; // positions within the run
-  char text[Chars + 1];
-  Place places[Runs];
-
-  constexpr RunTable(const char* const* texts) : tokens(), groups(), text(), places() {
-    uint32_t t = 0, g = 0, c = 0;
-    for (uint32_t r = 0; r < Runs; ++r) {
-      uint32_t n = run_lex(texts[r], tokens + t, c);
-      places[r].first = t;
-      places[r].count = n;
-      places[r].group_first = g;
-      for (uint32_t i = 0; i < n; ++i)
-        if (tokens[t + i].kind == VELTO_OPEN || tokens[t + i].kind == VELTO_CLOSE)
-          groups[g++] = static_cast<uint8_t>(i);
-      places[r].group_count = g - places[r].group_first;
-      for (const char* s = texts[r]; *s; ++s) text[c++] = *s;
-      t += n;
-    }
-    text[c] = 0;
-  }
-  constexpr RunView operator[](uint32_t r) const {
-    const Place& p = places[r];
-    return RunView{tokens + p.first, p.count, groups + p.group_first, p.group_count, Str(text, Chars)};
-  }
-};
 
 } // namespace velto
 
