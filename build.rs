@@ -26,7 +26,9 @@ use std::time::Duration;
 /// Every flag that the core is compiled with, before the user's `CXXFLAGS`; the probe uses the
 /// same list. The core reports errors as values and uses no run-time type data. -Og compiles in
 /// about two thirds of the CPU time of -O1 and still runs the core faster than -O1 did before it
-/// dropped the standard containers; every user pays the compile on a cold build.
+/// dropped the standard containers; every user pays the compile on a cold build. One level for
+/// every file: with g++ 12, -O0 saves only 4 to 7 % of the compiler's instructions over -Og and
+/// runs the core at half the speed, so a cheaper level for the rarely used grammar does not pay.
 const CORE_FLAGS: &[&str] = &[
     "-std=c++20",
     "-Og",

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/abi.h"
+#include "abi.h"
 
 namespace velto_bench {
 

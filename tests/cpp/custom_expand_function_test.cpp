@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "abi.h"
 #include "custom/function.h"
-#include "lib/abi.h"
 #include "support/flat.h"
 #include "support/source.h"
 #include "syntax/parser.h"

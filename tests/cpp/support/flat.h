@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/abi.h"
+#include "abi.h"
 #include "support/source.h"
 
 namespace velto::test {
