@@ -38,7 +38,8 @@ def write(target, seeds, expanding):
     folder = OUT / target
     folder.mkdir(parents=True, exist_ok=True)
     for old in folder.iterdir():
-        old.unlink()
+        if re.fullmatch(r"(expands-)?[0-9a-f]{16}", old.name):  # regression seeds stay
+            old.unlink()
     for seed in unique(seeds + expanding):
         data = seed if isinstance(seed, bytes) else seed.encode("latin-1" if "\xff" in seed else "utf-8")
         prefix = "expands-" if seed in expanding else ""
