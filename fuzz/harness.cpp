@@ -252,11 +252,10 @@ bool expect_expansion() {
   std::abort();
 }
 
-void check(velto_output* out, const velto_stream& args, const velto_stream& item, Entry entry) {
+void check(velto_output* out, const velto_stream& item) {
   if (!out) fail("null answer");
   velto_stream got = velto_output_view(out);
-  std::string fault =
-      entry == Entry::VeltoCustom ? test::answer_fault(got, {&args, &item}) : test::answer_fault(got, {&item});
+  std::string fault = test::answer_fault(got, item);
   if (!fault.empty()) fail("malformed answer: " + fault);
   if (expect_expansion()) {
     for (size_t i = 0; i < got.len; ++i) {
@@ -275,7 +274,7 @@ void call(Entry entry, const velto_stream& args, const velto_stream& item) {
     case Entry::DeriveVeltoCustom: out = velto_derive_velto_custom(&item); break;
     case Entry::VeltoCustom: out = velto_velto_custom(&args, &item); break;
   }
-  check(out, args, item, entry);
+  check(out, item);
 }
 
 void run_text(Entry entry, const uint8_t* data, size_t size) {

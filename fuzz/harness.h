@@ -16,7 +16,8 @@ enum class Entry { DeriveVelto, DeriveVeltoCustom, VeltoCustom };
 // - a 0x00 byte, then token arrays decoded from the bytes (decode() in harness.cpp), with the
 //   malformed entries, odd spans and texts and interleaved groups the array format can carry.
 // Aborts when the answer is null or malformed: groups that do not nest, text offsets out of
-// range, REUSE entries naming a tree that no input entry has.
+// range, REUSE entries naming a tree that no entry of the item has (an attribute's arguments
+// never reach the output).
 void run(Entry entry, const uint8_t* data, size_t size);
 
 } // namespace velto::fuzz
