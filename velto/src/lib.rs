@@ -45,14 +45,6 @@
 //! const FERRIS: &Name = Name::new("ferris");
 //! assert_eq!(&FERRIS.0, "ferris");
 //! ```
-//!
-//! # Limits
-//!
-//! The macros read at most 256 levels of nested types and expressions. Past
-//! that, an input gets only the compile error "nesting too deep: velto reads at
-//! most 256 levels of nested types and expressions" at the first token beyond
-//! the bound. The compiler itself accepts far deeper nesting, since its own
-//! stack gives out much later.
 #![no_std]
 #![warn(missing_docs)]
 
