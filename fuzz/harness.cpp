@@ -74,11 +74,6 @@ constexpr const char* kWords[] = {
 constexpr const char* kLiterals[] = {"1", "\"C\"", "'x'", "1u8", "0x10", "b\"x\"", "1.0", "r#\"s\"#", "\"\"", "-1"};
 constexpr char kPuncts[] = "=<>!~+-*/%^&|@.,;:#$?'";
 
-template <size_t N>
-constexpr size_t count(const char* const (&)[N]) {
-  return N;
-}
-
 class Reader {
  public:
   Reader(const uint8_t* data, size_t size) : p_(data), end_(data + size) {}
