@@ -262,6 +262,23 @@ void check(velto_output* out, const velto_stream& item) {
   velto_output_free(out);
 }
 
+// Inputs run and entry calls made (text the lexer refuses makes no call), printed at exit: the
+// figures a long run records.
+struct Tally {
+  unsigned long long runs = 0, text_calls = 0, array_calls = 0;
+};
+
+Tally& tally() {
+  static Tally t;
+  return t;
+}
+
+void print_tally() {
+  const Tally& t = tally();
+  std::fprintf(stderr, "velto fuzz: %llu inputs, %llu entry calls (%llu from text, %llu from token arrays)\n", t.runs,
+               t.text_calls + t.array_calls, t.text_calls, t.array_calls);
+}
+
 void call(Entry entry, const velto_stream& args, const velto_stream& item) {
   velto_output* out = nullptr;
   switch (entry) {
@@ -270,6 +287,24 @@ void call(Entry entry, const velto_stream& args, const velto_stream& item) {
     case Entry::VeltoCustom: out = velto_velto_custom(&args, &item); break;
   }
   check(out, item);
+}
+
+// The text with every byte that starts no UTF-8 sequence replaced by a space, so that the lexer,
+// which refuses such text whole, reads the rest.
+std::string valid_utf8(std::string_view text) {
+  std::string r(text);
+  for (size_t i = 0; i < r.size();) {
+    auto b = static_cast<unsigned char>(r[i]);
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    bool ok = n != 0 && i + n <= r.size();
+    for (size_t k = 1; ok && k < n; ++k) ok = (static_cast<unsigned char>(r[i + k]) >> 6) == 2;
+    if (!ok) {
+      r[i++] = ' ';
+      continue;
+    }
+    i += n;
+  }
+  return r;
 }
 
 void run_text(Entry entry, const uint8_t* data, size_t size) {
@@ -282,12 +317,12 @@ void run_text(Entry entry, const uint8_t* data, size_t size) {
       item_text = all.substr(split + 1);
     }
   }
-  test::Source args(std::string{args_text}), item(std::string{item_text});
-  if (!args.ok() || !item.ok()) {
-    if (expect_expansion()) fail("seed does not lex: " + args.error() + item.error());
-    return;
-  }
+  test::Source args(valid_utf8(args_text)), item(valid_utf8(item_text));
+  // Text the lexer refuses still gives the tokens before the fault, groups closed: most mutations
+  // of a seed break it somewhere, and the prefix is input like any other.
+  if (expect_expansion() && (!args.ok() || !item.ok())) fail("seed does not lex: " + args.error() + item.error());
   test::Flat flat_args(args, kArgsTrees), flat_item(item, 0);
+  ++tally().text_calls;
   call(entry, flat_args.view(), flat_item.view());
 }
 
@@ -303,12 +338,14 @@ void run_arrays(Entry entry, const uint8_t* data, size_t size) {
   Builder& args = two && entry == Entry::VeltoCustom ? first : none;
   velto_stream a{args.tokens.data(), args.tokens.size(), pool.text.data(), pool.text.size()};
   velto_stream i{item.tokens.data(), item.tokens.size(), pool.text.data(), pool.text.size()};
+  ++tally().array_calls;
   call(entry, a, i);
 }
 
 } // namespace
 
 void run(Entry entry, const uint8_t* data, size_t size) {
+  if (tally().runs++ == 0) std::atexit(print_tally);
   if (size > 0 && data[0] == 0)
     run_arrays(entry, data + 1, size - 1);
   else
