@@ -45,7 +45,7 @@ if command -v clang++ >/dev/null &&
   for i in 0 1 2; do
     entry=$(echo derive_velto derive_velto_custom velto_custom | cut -d' ' -f$((i + 1)))
     if wait "${pids[$i]}"; then
-      echo "$entry: $(grep -o 'stat::number_of_executed_units: *[0-9]*' "$probe/$entry.log" | grep -o '[0-9]*$') runs, no finding"
+      echo "$entry: $(grep -o '[0-9]* inputs, [0-9]* entry calls' "$probe/$entry.log" | tail -n 1), no finding"
     else
       tail -n 40 "$probe/$entry.log"
       echo "fuzz: $entry found a problem; the input is in build/fuzz/findings/"
