@@ -1,69 +1,105 @@
 #!/usr/bin/env bash
-# Runs every test: formatting, the C++ core's unit tests, clippy, and the Rust tests (runtime
-# doctests and the end-to-end cases compiled by the real compiler).
-set -euo pipefail
+# Runs every test. Each stage is one line, `stage "name" command...`; its output goes to a log and
+# is shown only when it fails, so a passing run prints one line per stage. Every stage runs even
+# after a failure; the script then exits 1. VELTO_TEST_JOBS caps the parallelism (default: all
+# cores).
+set -uo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${VELTO_TEST_JOBS:-$(nproc)}
+export CARGO_BUILD_JOBS=$jobs
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+failed=()
+started=$SECONDS
 
-echo "== clang-format"
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+stage() {
+  local name=$1
+  shift
+  local log="$logs/${#failed[@]}-$RANDOM.log" begin=$SECONDS
+  if "$@" >"$log" 2>&1; then
+    printf 'ok      %-56s %4ss\n' "$name" $((SECONDS - begin))
+  else
+    printf 'FAILED  %-56s %4ss  (%s)\n' "$name" $((SECONDS - begin)) "$*"
+    sed 's/^/    | /' "$log"
+    failed+=("$name")
+  fi
+}
 
-echo "== C++ unit tests"
-cmake -S . -B build/cpp -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_WERROR=ON >/dev/null
-cmake --build build/cpp -j "$jobs"
-ctest --test-dir build/cpp --output-on-failure -j "$jobs"
+cpp_tests() {
+  cmake -S . -B build/cpp -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_WERROR=ON &&
+    cmake --build build/cpp -j "$jobs" &&
+    ctest --test-dir build/cpp --output-on-failure -j "$jobs"
+}
 
-# clang when present: the fuzz stage below needs it, and both builds then share its runtimes.
+# clang when present: the fuzz stage needs it, and both sanitized builds then share its runtimes.
 san_cxx=$(command -v clang++ || echo "${CXX:-c++}")
 
-echo "== C++ unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build/asan -DCMAKE_CXX_COMPILER="$san_cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_SANITIZE=ON \
-  -DVELTO_WERROR=ON >/dev/null
-cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs"
+asan_tests() {
+  cmake -S . -B build/asan -DCMAKE_CXX_COMPILER="$san_cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_SANITIZE=ON \
+    -DVELTO_WERROR=ON &&
+    cmake --build build/asan -j "$jobs" &&
+    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+}
 
-echo "== fuzz smoke run (30 s per entry function, from the seed corpus)"
-probe=$(mktemp -d)
-echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$probe/probe.cpp"
-if command -v clang++ >/dev/null &&
-  clang++ -fsanitize=fuzzer,address,undefined "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2>&1; then
+# Whether clang++ links a fuzz target with the sanitizers (its fuzzer runtime is a separate package).
+fuzz_ready() {
+  local dir status
+  dir=$(mktemp -d)
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$dir/probe.cpp"
+  command -v clang++ >/dev/null && clang++ -fsanitize=fuzzer,address,undefined "$dir/probe.cpp" -o "$dir/probe" \
+    >/dev/null 2>&1
+  status=$?
+  rm -rf "$dir"
+  return $status
+}
+
+# Each target 30 s from its seeds, all three at once; any finding fails the stage.
+fuzz_smoke() {
   cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON \
-    -DVELTO_TESTS=OFF -DVELTO_WERROR=ON >/dev/null
-  cmake --build build/fuzz -j "$jobs"
-  pids=()
-  for entry in derive_velto derive_velto_custom velto_custom; do
-    target=build/fuzz/fuzz/fuzz_$entry
-    # The seeds that must expand do (a harness that lost its way would fuzz only error paths).
-    VELTO_FUZZ_EXPECT_EXPANSION=1 "$target" fuzz/seeds/$entry/expands-* >"$probe/$entry.seeds.log" 2>&1 ||
-      { cat "$probe/$entry.seeds.log"; echo "fuzz: a seed of $entry no longer expands"; exit 1; }
-    mkdir -p "$probe/$entry" build/fuzz/findings
-    "$target" -max_total_time=30 -timeout=10 -dict=fuzz/rust.dict -print_final_stats=1 \
-      -artifact_prefix=build/fuzz/findings/$entry- "$probe/$entry" fuzz/seeds/$entry >"$probe/$entry.log" 2>&1 &
+    -DVELTO_TESTS=OFF -DVELTO_WERROR=ON && cmake --build build/fuzz -j "$jobs" || return 1
+  local dir entry status=0 pids=()
+  local entries=(derive_velto derive_velto_custom velto_custom)
+  dir=$(mktemp -d)
+  mkdir -p build/fuzz/findings
+  for entry in "${entries[@]}"; do
+    # The seeds that must expand still do (a harness that lost its way would fuzz only error paths).
+    VELTO_FUZZ_EXPECT_EXPANSION=1 build/fuzz/fuzz/fuzz_$entry fuzz/seeds/$entry/expands-* >"$dir/$entry.seeds" 2>&1 ||
+      { cat "$dir/$entry.seeds"; echo "fuzz: a seed of $entry no longer expands"; status=1; }
+    mkdir -p "$dir/$entry"
+    build/fuzz/fuzz/fuzz_$entry -max_total_time=30 -timeout=10 -dict=fuzz/rust.dict \
+      -artifact_prefix=build/fuzz/findings/$entry- "$dir/$entry" fuzz/seeds/$entry >"$dir/$entry.log" 2>&1 &
     pids+=($!)
   done
-  failed=0
-  for i in 0 1 2; do
-    entry=$(echo derive_velto derive_velto_custom velto_custom | cut -d' ' -f$((i + 1)))
+  for i in "${!entries[@]}"; do
+    entry=${entries[$i]}
     if wait "${pids[$i]}"; then
-      echo "$entry: $(grep -o '[0-9]* inputs, [0-9]* entry calls' "$probe/$entry.log" | tail -n 1), no finding"
+      echo "$entry: $(grep -o '[0-9]* inputs, [0-9]* entry calls' "$dir/$entry.log" | tail -n 1), no finding"
     else
-      tail -n 40 "$probe/$entry.log"
+      tail -n 40 "$dir/$entry.log"
       echo "fuzz: $entry found a problem; the input is in build/fuzz/findings/"
-      failed=1
+      status=1
     fi
   done
-  rm -rf "$probe"
-  [ "$failed" = 0 ]
+  rm -rf "$dir"
+  return $status
+}
+
+stage "clang-format" bash -c "git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror"
+stage "C++ unit tests" cpp_tests
+stage "C++ unit tests under AddressSanitizer and UBSan" asan_tests
+if fuzz_ready; then
+  stage "fuzz smoke run (30 s per entry function)" fuzz_smoke
 else
-  rm -rf "$probe"
-  echo "skipped: clang++ with its fuzzer runtime (libclang_rt.fuzzer) is not installed"
+  printf 'skipped %-56s (clang++ with its fuzzer runtime is not installed)\n' "fuzz smoke run"
 fi
+stage "clippy" cargo clippy --workspace --all-targets -- -D warnings
+stage "Rust tests (doctests, end-to-end, proc-macro server)" cargo test --workspace
+stage "benchmark tooling tests" cargo test --manifest-path bench/gen/Cargo.toml
+stage "build script" bash tests/build/run.sh
+stage "packages" bash tests/package/run.sh
 
-echo "== clippy"
-cargo clippy --workspace --all-targets -- -D warnings
-
-echo "== Rust tests"
-cargo test --workspace
-
-echo "== benchmark tooling tests"
-cargo test --manifest-path bench/gen/Cargo.toml
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "${#failed[@]} stage(s) failed: ${failed[*]}"
+  exit 1
+fi
+echo "all stages passed ($((SECONDS - started))s)"

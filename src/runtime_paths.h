@@ -1,37 +1,32 @@
-// Names in the runtime crate `velto` that generated code refers to, always by absolute path.
+// Names in the runtime crate `velto` that generated code refers to, always by absolute path. The
+// fixed runs of the generators are written with these macros, so that each name is spelled once.
 #ifndef VELTO_RUNTIME_PATHS_H
 #define VELTO_RUNTIME_PATHS_H
 
-#include <string_view>
-
-namespace velto::runtime {
-
-inline constexpr std::string_view kCrate = "velto";       // `::velto`
-inline constexpr std::string_view kPrivate = "__private"; // `::velto::__private`
-inline constexpr std::string_view kCore = "core";         // `::core`
+#define VELTO_RT_CRATE ":: velto"                // `::velto`
+#define VELTO_RT_PRIVATE ":: velto :: __private" // `::velto::__private`
 
 // ::velto::Velto and its items
-inline constexpr std::string_view kVeltoTrait = "Velto";
-inline constexpr std::string_view kFrom = "From";
-inline constexpr std::string_view kVelto = "velto";
-inline constexpr std::string_view kVeltoMut = "velto_mut";
+#define VELTO_RT_VELTO_TRAIT VELTO_RT_CRATE " :: Velto"
+#define VELTO_RT_FROM "From"
+#define VELTO_RT_VELTO "velto"
+#define VELTO_RT_VELTO_MUT "velto_mut"
 
 // ::velto::__private::*
-inline constexpr std::string_view kAssertTrivial = "assert_trivial";
-inline constexpr std::string_view kLayoutUnsized = "LayoutUnsized";
-inline constexpr std::string_view kLayout = "Layout";
-inline constexpr std::string_view kAssertLayout = "assert_layout";
-inline constexpr std::string_view kSize = "SIZE";
-inline constexpr std::string_view kAlign = "ALIGN";
-inline constexpr std::string_view kVeltoCustomTrait = "VeltoCustom";
-inline constexpr std::string_view kCurrentCrateType = "CurrentCrate"; // also the associated type
-inline constexpr std::string_view kStaticAssert = "__static_assert";
-inline constexpr std::string_view kCastCheck = "velto_custom";
-inline constexpr std::string_view kTransmute = "transmute";
+#define VELTO_RT_ASSERT_TRIVIAL VELTO_RT_PRIVATE " :: assert_trivial"
+#define VELTO_RT_LAYOUT_UNSIZED VELTO_RT_PRIVATE " :: LayoutUnsized"
+#define VELTO_RT_LAYOUT VELTO_RT_PRIVATE " :: Layout"
+#define VELTO_RT_ASSERT_LAYOUT VELTO_RT_PRIVATE " :: assert_layout"
+#define VELTO_RT_SIZE "SIZE"
+#define VELTO_RT_ALIGN "ALIGN"
+#define VELTO_RT_VELTO_CUSTOM_TRAIT VELTO_RT_PRIVATE " :: VeltoCustom"
+#define VELTO_RT_CURRENT_CRATE_NAME "CurrentCrate" // the associated type
+#define VELTO_RT_CURRENT_CRATE VELTO_RT_PRIVATE " :: " VELTO_RT_CURRENT_CRATE_NAME
+#define VELTO_RT_STATIC_ASSERT "__static_assert"
+#define VELTO_RT_CAST_CHECK VELTO_RT_PRIVATE " :: velto_custom"
+#define VELTO_RT_TRANSMUTE VELTO_RT_PRIVATE " :: transmute"
 
 // The marker struct the VeltoCustom derive declares beside its impl.
-inline constexpr std::string_view kMarkerStruct = "VeltoCurrentCrate";
-
-} // namespace velto::runtime
+#define VELTO_RT_MARKER_STRUCT "VeltoCurrentCrate"
 
 #endif

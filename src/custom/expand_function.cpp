@@ -1,76 +1,14 @@
 // The finished cast function: the declaration's signature followed by a body that has the
 // compiler check the conversion and then performs it through the runtime crate.
-#include <initializer_list>
-#include <string_view>
-
 #include "custom/function.h"
+#include "output_runs.h"
 #include "runtime_paths.h"
 #include "syntax/grammar.h"
 
 namespace velto {
 namespace {
 
-// The tokens the body template writes itself, all at one span.
-class FnTemplateWriter {
- public:
-  FnTemplateWriter(TokenStream& out, SpanId span) : out_(out), span_(span) {}
-
-  void ident(std::string_view text) { out_.ident(text, span_); }
-  void punct(char32_t ch) { out_.punct(ch, false, span_); }
-  void path_sep() { out_.op("::", span_); }
-  void open(Delim delim) { out_.open(delim, span_); }
-  void close() { out_.close(); }
-
-  // `::velto::__private::item`
-  void private_path(std::string_view item) {
-    path_sep();
-    ident(runtime::kCrate);
-    path_sep();
-    ident(runtime::kPrivate);
-    path_sep();
-    ident(item);
-  }
-  // `::<From, To>`
-  void type_args(const Function& f) {
-    path_sep();
-    punct('<');
-    print(out_, f.source_ty);
-    punct(',');
-    print(out_, f.target_ty);
-    punct('>');
-  }
-  // `(argument)`
-  void argument(const Function& f) {
-    open(Delim::Paren);
-    out_.reuse(*f.arg_name);
-    close();
-  }
-  // `#[allow(lint)]`, the lint given as path segments.
-  void allow(std::initializer_list<std::string_view> lint) {
-    punct('#');
-    open(Delim::Bracket);
-    ident("allow");
-    open(Delim::Paren);
-    bool first = true;
-    for (std::string_view segment : lint) {
-      if (!first) path_sep();
-      ident(segment);
-      first = false;
-    }
-    close();
-    close();
-  }
-  // `let _ =`
-  void let_discard() {
-    ident("let");
-    ident("_");
-    punct('=');
-  }
-
- private:
-  TokenStream& out_;
-  SpanId span_;
-};
+using namespace runs;
 
 bool fn_has_inline(const Function& f) {
   for (const Attribute& attr : f.outer_attrs) {
@@ -81,15 +19,10 @@ bool fn_has_inline(const Function& f) {
 
 void fn_signature(TokenStream& out, const Function& f) {
   for (const Attribute& attr : f.outer_attrs) print(out, attr);
-  if (!fn_has_inline(f)) {
-    FnTemplateWriter at_call_site(out, kCallSite);
-    at_call_site.punct('#');
-    at_call_site.open(Delim::Bracket);
-    at_call_site.ident("inline");
-    at_call_site.close();
-  }
+  if (!fn_has_inline(f)) out.run(kInline, kCallSite);
   print(out, f.visibility);
-  for (const Token* kw : {f.const_kw, f.async_kw, f.unsafe_kw, f.extern_abi.extern_kw, f.extern_abi.name}) {
+  const Token* qualifiers[] = {f.const_kw, f.async_kw, f.unsafe_kw, f.extern_abi.extern_kw, f.extern_abi.name};
+  for (const Token* kw : qualifiers) {
     if (kw) out.reuse(*kw);
   }
   out.reuse(*f.fn_kw);
@@ -107,47 +40,51 @@ void fn_signature(TokenStream& out, const Function& f) {
   print_where_clause(out, f.generics);
 }
 
+// `<From, To>` after a `::<` run, at the body's span.
+void fn_type_args(TokenStream& out, const Function& f, SpanId span) {
+  print(out, f.source_ty);
+  out.run(kTypeComma, span);
+  print(out, f.target_ty);
+  out.run(kTypeEnd, span);
+}
+
+// `(argument)`
+void fn_argument(TokenStream& out, const Function& f, SpanId span) {
+  out.run(kParenOpen, span);
+  out.reuse(*f.arg_name);
+  out.run(kParenClose, span);
+}
+
 void fn_body(TokenStream& out, const Function& f) {
-  FnTemplateWriter w(out, f.semicolon->span);
-  w.open(Delim::Brace);
-
+  SpanId span = f.semicolon->span;
   // A closure that is never called: only type-checked.
-  w.let_discard();
-  out.op("||", f.semicolon->span);
-  w.open(Delim::Brace);
-  w.private_path(runtime::kCastCheck);
-  w.type_args(f);
-  w.argument(f);
-  w.punct(';');
-  w.close();
-  w.punct(';');
-
+  out.run(kCheckHead, span);
+  fn_type_args(out, f, span);
+  fn_argument(out, f, span);
   // Only the crate that derived VeltoCustom can build this.
-  w.let_discard();
-  w.private_path(runtime::kCurrentCrateType);
-  w.type_args(f);
-  w.open(Delim::Brace);
-  w.close();
-  w.punct(';');
+  out.run(kCheckEnd, span);
+  fn_type_args(out, f, span);
+  out.run(kMarkerEnd, span);
 
-  if (f.unsafe_kw) FnTemplateWriter(out, kCallSite).allow({"unused_unsafe"});
-  w.allow({"clippy", "transmute_ptr_to_ptr"});
-  out.ident("unsafe", kCallSite);
-  w.open(Delim::Brace);
-  w.private_path(runtime::kTransmute);
-  w.type_args(f);
-  w.argument(f);
-  w.close();
-
-  w.close();
+  if (f.unsafe_kw) out.run(kAllowUnusedUnsafe, kCallSite);
+  out.run(kAllowTransmute, span);
+  out.run(kUnsafe, kCallSite);
+  out.run(kTransmuteHead, span);
+  fn_type_args(out, f, span);
+  fn_argument(out, f, span);
+  out.run(kBodyEnd, span);
 }
 
 } // namespace
 
-TokenStream expand_function_body(Function&& function) {
-  TokenStream out;
+void expand_function_body_into(Function&& function, TokenStream& out) {
   fn_signature(out, function);
   fn_body(out, function);
+}
+
+TokenStream expand_function_body(Function&& function) {
+  TokenStream out;
+  expand_function_body_into(move(function), out);
   return out;
 }
 

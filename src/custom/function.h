@@ -2,8 +2,6 @@
 #ifndef VELTO_CUSTOM_FUNCTION_H
 #define VELTO_CUSTOM_FUNCTION_H
 
-#include <vector>
-
 #include "diag/error.h"
 #include "syntax/ast.h"
 #include "syntax/parser.h"
@@ -12,7 +10,7 @@ namespace velto {
 
 // A body-less cast-function declaration, fields in the order they are read.
 struct Function {
-  std::vector<Attribute> outer_attrs;
+  Vec<Attribute> outer_attrs;
   Visibility visibility;
   const Token* const_kw = nullptr;
   const Token* async_kw = nullptr;
@@ -42,6 +40,8 @@ struct Function {
 Result<Function> parse_function(Parser& item, Range args, const Token* args_end);
 // The finished function; cannot fail.
 TokenStream expand_function_body(Function&& function);
+// The same, written at the end of `out`.
+void expand_function_body_into(Function&& function, TokenStream& out);
 
 } // namespace velto
 

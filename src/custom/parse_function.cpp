@@ -1,23 +1,20 @@
 // Reads a body-less cast-function declaration into a `Function` and checks that the attribute
 // itself was written without arguments.
-#include <string_view>
-
 #include "custom/function.h"
+#include "diag/messages.h"
 #include "syntax/grammar.h"
 
 namespace velto {
 namespace {
 
-constexpr const char* kFnSingleArgument = "velto_custom function is required to have a single argument";
-
 // A plain or raw string literal: the only kind that can name an ABI.
 bool fn_is_str_literal(const Token& t) {
-  std::string_view s = t.text;
+  Str s = t.text;
   return s.starts_with('"') || s.starts_with("r\"") || s.starts_with("r#");
 }
 
 // `const`, `async` or `unsafe`, read only when it stands next.
-Result<const Token*> fn_optional_keyword(Parser& p, std::string_view kw) {
+Result<const Token*> fn_optional_keyword(Parser& p, Str kw) {
   if (!p.peek_keyword(kw)) return static_cast<const Token*>(nullptr);
   return p.parse_keyword(kw);
 }
@@ -45,12 +42,14 @@ Status fn_parse_argument(Parser& content, const Token* content_end, Function& f)
   for (Progress step(content); step.next() && !content.at_end();) {
     if (!content.parse_tree()) break;
   }
-  return Error::spanning(rest, kFnSingleArgument);
+  return content.fail(Error::spanning(rest, msg::kFnSingleArgument));
 }
 
 // The attribute's own tokens must be empty: a complete parse of nothing over them.
-Status fn_check_no_args(Range args, const Token* args_end) {
-  return parse_complete(args, args_end, kCallSite, [](Parser&) { return success(); });
+Status fn_check_no_args(const Parser& item, Range args, const Token* args_end) {
+  Checked nothing = parse_complete(args, args_end, kCallSite, [](Parser&) -> Status { return success(); });
+  if (!nothing) return item.fail(nothing.take_error());
+  return success();
 }
 
 } // namespace
@@ -121,7 +120,7 @@ Result<Function> parse_function(Parser& item, Range args, const Token* args_end)
   f.semicolon = *semicolon;
 
   // Checked last, so that a malformed declaration is what the user hears about first.
-  Status no_args = fn_check_no_args(args, args_end);
+  Status no_args = fn_check_no_args(item, args, args_end);
   if (!no_args) return no_args.take_error();
   return f;
 }

@@ -3,9 +3,7 @@
 #ifndef VELTO_DERIVE_CHECKS_H
 #define VELTO_DERIVE_CHECKS_H
 
-#include <span>
-#include <vector>
-
+#include "base/vec.h"
 #include "diag/error.h"
 #include "syntax/ast.h"
 
@@ -13,26 +11,26 @@ namespace velto {
 
 // Accepts `transparent` and `C`, tolerates `packed`, refuses every other item; all problems of all
 // `repr` attributes come back as one combined error, the "requires" message first.
-Status check_repr(const DeriveInput& input);
+Checked check_repr(const DeriveInput& input);
 
-using FieldList = std::span<const Field>;
+using FieldList = Slice<Field>;
 
 // The fields of a struct with named or unnamed fields; unit structs, enums and unions fail.
-Result<FieldList> fields(const DeriveInput& input);
+Outcome<FieldList> fields(const DeriveInput& input);
 
 // How triviality is judged for one struct: by a `#[trivial]` mark when any field carries one,
 // otherwise by the written type.
 enum class TrivialTest { Explicit, Implicit };
 
-Result<TrivialTest> decide_trivial(FieldList list);
-Result<bool> is_explicit_trivial(const Field& field);
+Outcome<TrivialTest> decide_trivial(FieldList list);
+Outcome<bool> is_explicit_trivial(const Field& field);
 bool is_implicit_trivial(const Field& field);
-Result<bool> is_trivial(TrivialTest test, const Field& field);
+Outcome<bool> is_trivial(TrivialTest test, const Field& field);
 
 // The type of the one non-trivial field.
-Result<const Type*> only_field_ty(FieldList list);
+Outcome<const Type*> only_field_ty(FieldList list);
 // The types of the trivial fields in declaration order, repeats kept.
-Result<std::vector<const Type*>> trivial_fields(FieldList list);
+Outcome<Vec<const Type*>> trivial_fields(FieldList list);
 
 } // namespace velto
 

@@ -8,9 +8,12 @@
 namespace velto {
 
 // `impl ::velto::Velto for ...`, or the first error of the representation and field checks.
-Result<TokenStream> expand_velto(DeriveInput&& input);
+Outcome<TokenStream> expand_velto(DeriveInput&& input);
+// The same, written at the end of `out`; nothing is written when a check fails.
+Checked expand_velto_into(DeriveInput&& input, TokenStream& out);
 // `const _: () = { marker struct; unsafe impl ::velto::__private::VeltoCustom<...> for ... };`
-Result<TokenStream> expand_velto_custom(DeriveInput&& input);
+Outcome<TokenStream> expand_velto_custom(DeriveInput&& input);
+Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out);
 
 } // namespace velto
 

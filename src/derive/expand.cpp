@@ -1,71 +1,27 @@
-// The two derive generators. Fixed tokens carry the call-site span; interpolated nodes are printed
-// from the input so that they keep their own spans.
-#include <span>
-#include <string_view>
-#include <vector>
-
+// The two derive generators. Fixed tokens carry the call-site span and are copied from runs
+// lexed at compile time; interpolated nodes are printed from the input so that they keep their
+// own spans.
 #include "derive/checks.h"
 #include "derive/derive.h"
+#include "output_runs.h"
 #include "runtime_paths.h"
 #include "syntax/grammar.h"
 
 namespace velto {
 namespace {
 
-// Appends fixed tokens at the call site.
-class ExpandOut {
- public:
-  explicit ExpandOut(TokenStream& out) : out_(out) {}
+using namespace runs;
 
-  ExpandOut& id(std::string_view text) {
-    out_.ident(text, kCallSite);
-    return *this;
-  }
-  // One punctuation character, alone.
-  ExpandOut& p(char c) {
-    out_.punct(static_cast<unsigned char>(c), false, kCallSite);
-    return *this;
-  }
-  // `::` or `->`: the first character joint.
-  ExpandOut& op(std::string_view chars) {
-    out_.op(chars, kCallSite);
-    return *this;
-  }
-  ExpandOut& open(Delim d) {
-    out_.open(d, kCallSite);
-    return *this;
-  }
-  ExpandOut& close() {
-    out_.close();
-    return *this;
-  }
-  // `::velto::__private::<item>`
-  ExpandOut& private_path(std::string_view item) {
-    op("::").id(runtime::kCrate).op("::").id(runtime::kPrivate).op("::").id(item);
-    return *this;
-  }
-  // `#[name]` or `#[name(arg)]`
-  ExpandOut& attr(std::string_view name, std::string_view arg = {}) {
-    p('#').open(Delim::Bracket).id(name);
-    if (!arg.empty()) open(Delim::Paren).id(arg).close();
-    return close();
-  }
-  // `Self::From`
-  ExpandOut& self_from() { return id("Self").op("::").id(runtime::kFrom); }
-  TokenStream& raw() { return out_; }
-
- private:
-  TokenStream& out_;
-};
+void put(TokenStream& out, RunView run) { out.run(run, kCallSite); }
 
 // Checks and values both derives need, computed in the same order for each.
 struct ExpandParts {
   const Type* field_ty = nullptr;
-  std::vector<const Type*> trivial;
+  Vec<const Type*> trivial;
 };
 
-Result<ExpandParts> expand_analyse(const DeriveInput& input) {
-  Status repr = check_repr(input);
+Outcome<ExpandParts> expand_analyse(const DeriveInput& input) {
+  Checked repr = check_repr(input);
   if (!repr) return repr.take_error();
   auto list = fields(input);
   if (!list) return list.take_error();
@@ -73,132 +29,96 @@ Result<ExpandParts> expand_analyse(const DeriveInput& input) {
   if (!only) return only.take_error();
   auto trivial = trivial_fields(*list);
   if (!trivial) return trivial.take_error();
-  return ExpandParts{*only, trivial.take()};
+  ExpandParts parts;
+  parts.field_ty = *only;
+  parts.trivial = trivial.take();
+  return parts;
 }
 
 // `if false { ::velto::__private::assert_trivial::<T>(); ... }`, nothing without trivial fields.
-void expand_trivial_block(ExpandOut& o, std::span<const Type* const> types) {
+void expand_trivial_block(TokenStream& out, Slice<const Type*> types) {
   if (types.empty()) return;
-  o.id("if").id("false").open(Delim::Brace);
+  put(out, kTrivialOpen);
   for (const Type* ty : types) {
-    o.private_path(runtime::kAssertTrivial).op("::").p('<');
-    print(o.raw(), *ty);
-    o.p('>').open(Delim::Paren).close().p(';');
+    put(out, kAssertTrivial);
+    print(out, *ty);
+    put(out, kAssertTrivialEnd);
   }
-  o.close();
+  put(out, kClose);
 }
 
-// `::velto::__private::Layout::<T>::<constant>` with T `Self` or `Self::From`.
-void expand_layout_const(ExpandOut& o, bool from, std::string_view constant) {
-  o.private_path(runtime::kLayout).op("::").p('<');
-  if (from)
-    o.self_from();
-  else
-    o.id("Self");
-  o.p('>').op("::").id(constant).p(',');
+// `#[inline] fn velto(_from: &Self::From) -> &Self { ... }` and its `mut` twin; the debug-build
+// layout check and the trivial-field block stand in both, so that a program calling only one of
+// them still has its fields checked.
+void expand_cast_fn(TokenStream& out, bool mut, Str name, Slice<const Type*> trivial) {
+  put(out, mut ? RunView(kVeltoMutHead) : RunView(kVeltoHead));
+  expand_trivial_block(out, trivial);
+  put(out, kLayoutHead);
+  out.string(name, kCallSite);
+  put(out, kLayoutTail);
+  put(out, mut ? RunView(kVeltoMutBody) : RunView(kVeltoBody));
 }
 
-// The debug-build layout check, the same in both functions.
-void expand_layout_block(ExpandOut& o, std::string_view name) {
-  o.attr("cfg", "debug_assertions").open(Delim::Brace);
-  o.attr("allow", "unused_imports");
-  o.id("use").private_path(runtime::kLayoutUnsized).p(';');
-  o.private_path(runtime::kAssertLayout).op("::").p('<').id("Self").p(',').self_from().p('>');
-  o.open(Delim::Paren);
-  o.raw().string(name, kCallSite);
-  o.p(',');
-  expand_layout_const(o, false, runtime::kSize);
-  expand_layout_const(o, true, runtime::kSize);
-  expand_layout_const(o, false, runtime::kAlign);
-  expand_layout_const(o, true, runtime::kAlign);
-  o.close().p(';');
-  o.close();
-}
-
-// `#[inline] fn velto(_from: &Self::From) -> &Self { ... }` and its `mut` twin.
-void expand_cast_fn(ExpandOut& o, bool mut, std::string_view name, std::span<const Type* const> trivial) {
-  o.attr("inline");
-  o.id("fn").id(mut ? runtime::kVeltoMut : runtime::kVelto);
-  o.open(Delim::Paren).id("_from").p(':').p('&');
-  if (mut) o.id("mut");
-  o.self_from().close();
-  o.op("->").p('&');
-  if (mut) o.id("mut");
-  o.id("Self");
-  o.open(Delim::Brace);
-  // In both functions, so that a program calling only one of them still has its fields checked.
-  expand_trivial_block(o, trivial);
-  expand_layout_block(o, name);
-  const char* ptr = mut ? "mut" : "const";
-  o.id("unsafe").open(Delim::Brace).p('&');
-  if (mut) o.id("mut");
-  o.p('*').open(Delim::Paren).id("_from").id("as").p('*').id(ptr).self_from();
-  o.id("as").p('*').id(ptr).id("Self").close();
-  o.close();
-  o.close();
-}
-
-// `<impl generics> <path> for <name><type generics> <where clause>`
-void expand_impl_header(ExpandOut& o, const DeriveInput& input, auto trait_path) {
-  o.id("impl");
-  print_impl_generics(o.raw(), input.generics);
-  trait_path();
-  o.id("for");
-  o.raw().reuse(*input.ident);
-  print_type_generics(o.raw(), input.generics);
-  print_where_clause(o.raw(), input.generics);
+// `for <name><type generics> <where clause>` after the trait, the `for` already written.
+void expand_self_type(TokenStream& out, const DeriveInput& input) {
+  out.reuse(*input.ident);
+  print_type_generics(out, input.generics);
+  print_where_clause(out, input.generics);
 }
 
 } // namespace
 
-Result<TokenStream> expand_velto(DeriveInput&& input) {
+Checked expand_velto_into(DeriveInput&& input, TokenStream& out) {
   auto parts = expand_analyse(input);
   if (!parts) return parts.take_error();
   // The identifier's text as printed: a raw identifier keeps its `r#`.
-  std::string_view name = input.ident->text;
+  Str name = input.ident->text;
 
-  TokenStream out;
-  ExpandOut o(out);
-  expand_impl_header(o, input, [&] { o.op("::").id(runtime::kCrate).op("::").id(runtime::kVeltoTrait); });
-  o.open(Delim::Brace);
-  o.id("type").id(runtime::kFrom).p('=');
+  put(out, kImpl);
+  print_impl_generics(out, input.generics);
+  put(out, kVeltoFor);
+  expand_self_type(out, input);
+  put(out, kTypeFrom);
   print(out, *parts->field_ty);
-  o.p(';');
-  expand_cast_fn(o, false, name, parts->trivial);
-  expand_cast_fn(o, true, name, parts->trivial);
-  o.close();
-  return out;
+  expand_cast_fn(out, false, name, parts->trivial);
+  expand_cast_fn(out, true, name, parts->trivial); // closes the impl block too
+  return success();
 }
 
-Result<TokenStream> expand_velto_custom(DeriveInput&& input) {
+Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   auto parts = expand_analyse(input);
   if (!parts) return parts.take_error();
 
-  TokenStream out;
-  ExpandOut o(out);
-  o.id("const").id("_").p(':').open(Delim::Paren).close().p('=').open(Delim::Brace);
-
   // The marker is visible only inside this block, so each derive in a module gets its own.
-  o.attr("non_exhaustive");
+  put(out, kCustomHead);
   print(out, input.vis);
-  o.id("struct").id(runtime::kMarkerStruct).open(Delim::Brace).close();
-
-  o.id("unsafe");
-  expand_impl_header(o, input, [&] {
-    o.private_path(runtime::kVeltoCustomTrait).p('<');
-    print(out, *parts->field_ty);
-    o.p('>');
-  });
-  o.open(Delim::Brace);
-  o.id("type").id(runtime::kCurrentCrateType).p('=').id(runtime::kMarkerStruct).p(';');
+  put(out, kCustomMarker);
+  print_impl_generics(out, input.generics);
+  put(out, kCustomTrait);
+  print(out, *parts->field_ty);
+  put(out, kCustomFor);
+  expand_self_type(out, input);
+  put(out, kCustomBody);
   if (!parts->trivial.empty()) {
-    o.id("fn").id(runtime::kStaticAssert).open(Delim::Paren).close().open(Delim::Brace);
-    expand_trivial_block(o, parts->trivial);
-    o.close();
+    put(out, kStaticAssert);
+    expand_trivial_block(out, parts->trivial);
+    put(out, kClose);
   }
-  o.close();
+  put(out, kCustomEnd);
+  return success();
+}
 
-  o.close().p(';');
+Outcome<TokenStream> expand_velto(DeriveInput&& input) {
+  TokenStream out;
+  Checked done = expand_velto_into(move(input), out);
+  if (!done) return done.take_error();
+  return out;
+}
+
+Outcome<TokenStream> expand_velto_custom(DeriveInput&& input) {
+  TokenStream out;
+  Checked done = expand_velto_custom_into(move(input), out);
+  if (!done) return done.take_error();
   return out;
 }
 

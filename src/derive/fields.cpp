@@ -1,35 +1,31 @@
 // Field classification: the one field whose reference is converted, and the trivial rest.
 #include "derive/checks.h"
+#include "diag/messages.h"
 #include "syntax/grammar.h"
 
 namespace velto {
 
-namespace {
-constexpr const char* kUnsafeField =
-    "Velto does not support unsafe fields: a cast would bypass the invariant the field upholds";
-} // namespace
-
-Result<FieldList> fields(const DeriveInput& input) {
+Outcome<FieldList> fields(const DeriveInput& input) {
   switch (input.body) {
     case BodyKind::Named:
     case BodyKind::Unnamed:
       // A cast builds the struct from any value of the field type, bypassing the invariant that
       // an unsafe field promises to keep.
       for (const Field& field : input.fields)
-        if (field.unsafe_marker) return Error::at(field.unsafe_marker->span, kUnsafeField);
+        if (field.unsafe_marker) return Error::at(field.unsafe_marker->span, msg::kUnsafeField);
       return FieldList(input.fields);
-    case BodyKind::Unit: return Error::at(kCallSite, "Velto does not support unit structs");
-    case BodyKind::Enum: return Error::at(kCallSite, "Velto does not support enums");
+    case BodyKind::Unit: return Error::at(kCallSite, msg::kUnitStruct);
+    case BodyKind::Enum: return Error::at(kCallSite, msg::kEnum);
     case BodyKind::Union: break;
   }
-  return Error::at(kCallSite, "Velto does not support unions");
+  return Error::at(kCallSite, msg::kUnion);
 }
 
-Result<bool> is_explicit_trivial(const Field& field) {
+Outcome<bool> is_explicit_trivial(const Field& field) {
   for (const Attribute& attr : field.attrs) {
     if (!attr.path.is_ident("trivial")) continue;
     // Only the first mark counts; later ones on the same field are not looked at.
-    Status bare = require_path_only(attr);
+    Checked bare = require_path_only(attr);
     if (!bare) return bare.take_error();
     return true;
   }
@@ -41,7 +37,7 @@ bool is_implicit_trivial(const Field& field) {
   switch (ty.kind) {
     case TypeKind::Path: {
       // The written name alone decides: aliases and look-alikes in other paths are not resolved.
-      std::string_view last = ty.last_ident ? ty.last_ident->text : std::string_view();
+      Str last = ty.last_ident ? ty.last_ident->text : Str();
       return last == "PhantomData" || last == "PhantomPinned";
     }
     case TypeKind::Tuple: return ty.tuple_elems == 0;
@@ -50,12 +46,12 @@ bool is_implicit_trivial(const Field& field) {
   return false;
 }
 
-Result<bool> is_trivial(TrivialTest test, const Field& field) {
+Outcome<bool> is_trivial(TrivialTest test, const Field& field) {
   if (test == TrivialTest::Explicit) return is_explicit_trivial(field);
   return is_implicit_trivial(field);
 }
 
-Result<TrivialTest> decide_trivial(FieldList list) {
+Outcome<TrivialTest> decide_trivial(FieldList list) {
   for (const Field& field : list) {
     auto marked = is_explicit_trivial(field);
     if (!marked) return marked.take_error();
@@ -64,7 +60,7 @@ Result<TrivialTest> decide_trivial(FieldList list) {
   return TrivialTest::Implicit;
 }
 
-Result<const Type*> only_field_ty(FieldList list) {
+Outcome<const Type*> only_field_ty(FieldList list) {
   auto test = decide_trivial(list);
   if (!test) return test.take_error();
   const Type* candidate = nullptr;
@@ -79,18 +75,18 @@ Result<const Type*> only_field_ty(FieldList list) {
     }
     candidate = &field.ty;
   }
-  if (!candidate) return Error::at(kCallSite, "Velto requires a struct with a single field");
+  if (!candidate) return Error::at(kCallSite, msg::kSingleField);
   return candidate;
 }
 
-Result<std::vector<const Type*>> trivial_fields(FieldList list) {
+Outcome<Vec<const Type*>> trivial_fields(FieldList list) {
   auto test = decide_trivial(list);
   if (!test) return test.take_error();
-  std::vector<const Type*> types;
+  Vec<const Type*> types;
   for (const Field& field : list) {
     auto trivial = is_trivial(*test, field);
     if (!trivial) return trivial.take_error();
-    if (*trivial) types.push_back(&field.ty);
+    if (*trivial && !types.push(&field.ty)) return Error::out_of_memory();
   }
   return types;
 }

@@ -1,28 +1,18 @@
 // The representation check: a field reference may only become a struct reference when the struct
 // is laid out exactly like that field.
-#include <optional>
-#include <string>
-
 #include "derive/checks.h"
+#include "diag/messages.h"
 #include "syntax/grammar.h"
 #include "syntax/parser.h"
 
 namespace velto {
 namespace {
 
-constexpr const char* kReprRequires = "Velto trait requires #[repr(transparent)]";
-constexpr const char* kReprAligned = "aligned repr on struct that implements Velto is not supported";
-constexpr const char* kReprUnrecognized = "unrecognized repr on struct that implements Velto";
-
-std::string repr_form(const Attribute& attr, std::string_view inside) {
-  std::string s = attr.style == AttrStyle::Inner ? "#![repr" : "#[repr";
-  s.append(inside);
-  s.push_back(']');
-  return s;
-}
+// How the attribute should have been written, after the message's own words.
+Str repr_form(const Attribute& attr) { return attr.style == AttrStyle::Inner ? msg::kReprInnerForm : msg::kReprForm; }
 
 // One refused item: its extent is the path plus an optional `(...)` or `= expr` suffix.
-Status repr_refuse(Parser& p, const Path& path, std::optional<Error>& errors) {
+Status repr_refuse(Parser& p, const Path& path, Error& errors) {
   TokenStream extent;
   print(extent, path);
   if (p.peek_group(Delim::Paren)) {
@@ -37,14 +27,14 @@ Status repr_refuse(Parser& p, const Path& path, std::optional<Error>& errors) {
     extent.reuse(**eq);
     extent.print(*value);
   }
-  const char* message = path.is_ident("align") ? kReprAligned : kReprUnrecognized;
+  Str message = path.is_ident("align") ? msg::kReprAligned : msg::kReprUnrecognized;
   collect(errors, Error::spanning(extent, message));
   return success();
 }
 
 // The items of one `repr(...)` list. Errors of refused items go straight into `errors`, so they
 // stay ahead of a parse error that ends the loop.
-Status repr_items(Parser& p, bool& accepted, std::optional<Error>& errors) {
+Status repr_items(Parser& p, bool& accepted, Error& errors) {
   for (Progress step(p); step.next() && !p.at_end();) {
     auto path = parse_mod_path(p);
     if (!path) return path.take_error();
@@ -62,47 +52,49 @@ Status repr_items(Parser& p, bool& accepted, std::optional<Error>& errors) {
 }
 
 // Runs the item loop over the list's contents as one complete parse scoped by its delimiters.
-Status repr_list(const Attribute& attr, bool& accepted, std::optional<Error>& errors) {
+Checked repr_list(const Attribute& attr, bool& accepted, Error& errors) {
   const Token* open = attr.list;
   ParseShared shared;
   Parser p(open + 1, open->partner, open->span_close, true, open->delim, &shared);
   Status items = repr_items(p, accepted, errors);
-  if (!items) return items;
-  if (std::optional<Error> leftover = complete_parse_error(p)) return std::move(*leftover);
+  if (!items) return move(shared.error);
+  Error leftover = complete_parse_error(p);
+  if (!leftover.empty()) return leftover;
   return success();
 }
 
 } // namespace
 
-Status check_repr(const DeriveInput& input) {
+Checked check_repr(const DeriveInput& input) {
   bool accepted = false;
-  std::optional<Error> errors;
+  Error errors;
   for (const Attribute& attr : input.attrs) {
     if (!attr.path.is_ident("repr")) continue;
     switch (attr.args) {
       case AttrArgs::PathOnly: {
         TokenStream path;
         print(path, attr.path);
-        collect(errors,
-                Error::spanning(path, "expected attribute arguments in parentheses: " + repr_form(attr, "(...)")));
+        collect(errors, path.failed() ? Error::out_of_memory()
+                                      : Error::spanning(path.first_span(), path.last_span(), msg::kReprNeedsList,
+                                                        repr_form(attr)));
         break;
       }
       case AttrArgs::NameValue:
-        collect(errors, Error::at(attr.eq->span, "expected parentheses: " + repr_form(attr, "(...)")));
+        collect(errors, Error::at(attr.eq->span, msg::kReprNeedsParens, repr_form(attr)));
         break;
       case AttrArgs::List: {
-        Status list = repr_list(attr, accepted, errors);
+        Checked list = repr_list(attr, accepted, errors);
         if (!list) collect(errors, list.take_error());
         break;
       }
     }
   }
   if (!accepted) {
-    Error first = Error::at(kCallSite, kReprRequires);
-    if (errors) first.combine(std::move(*errors));
+    Error first = Error::at(kCallSite, msg::kReprRequires);
+    first.combine(move(errors));
     return first;
   }
-  if (errors) return std::move(*errors);
+  if (!errors.empty()) return errors;
   return success();
 }
 

@@ -3,81 +3,189 @@
 #ifndef VELTO_DIAG_ERROR_H
 #define VELTO_DIAG_ERROR_H
 
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
-
-#include "syntax/token.h"
+#include "base/check.h"
+#include "base/str.h"
+#include "base/vec.h"
+#include "token/token.h"
 
 namespace velto {
 
 struct ErrorEntry {
-  std::string message;
+  Text message;
   SpanId start = kCallSite;
   SpanId end = kCallSite;
 };
 
+// The entries live out of line behind one pointer, so that the results every parse step returns
+// stay two words of error and moving or dropping one inlines to almost nothing.
 class Error {
  public:
-  // At one span (the call site, a token, a delimiter).
-  static Error at(SpanId span, std::string message);
+  // Nothing collected yet; creating or combining gives it entries.
+  Error() = default;
+  ~Error() {
+    if (list_) release();
+  }
+  // At one span (the call site, a token, a delimiter). The message is the parts in order.
+  static Error at(SpanId span, Str message, Str more = Str(), Str last = Str());
   // From S1 to S2.
-  static Error spanning(SpanId start, SpanId end, std::string message);
+  static Error spanning(SpanId start, SpanId end, Str message, Str more = Str(), Str last = Str());
   // Spanning the tokens of a printed node: first to last top-level tree, the call site when empty.
-  static Error spanning(const TokenStream& tokens, std::string message);
+  static Error spanning(const TokenStream& tokens, Str message);
+  // Memory ran out while a step ran: the entry function answers from storage it reserved.
+  static Error out_of_memory();
 
-  Error(Error&&) = default;
-  Error& operator=(Error&&) = default;
+  Error(Error&& o) : list_(o.list_), out_of_memory_(o.out_of_memory_) {
+    o.list_ = nullptr;
+    o.out_of_memory_ = false;
+  }
+  Error& operator=(Error&& o) {
+    if (this != &o) {
+      if (list_) release();
+      list_ = o.list_;
+      out_of_memory_ = o.out_of_memory_;
+      o.list_ = nullptr;
+      o.out_of_memory_ = false;
+    }
+    return *this;
+  }
   Error(const Error&) = delete;
   Error& operator=(const Error&) = delete;
 
   // Appends all entries of `other`, which is consumed.
   void combine(Error&& other);
+  // Marks `out` failed when memory ran out while the value was made.
   void render(TokenStream& out) const;
-  const std::vector<ErrorEntry>& entries() const { return entries_; }
+  Slice<ErrorEntry> entries() const;
+  bool empty() const { return !list_ && !out_of_memory_; }
+  bool out_of_memory_seen() const { return out_of_memory_; }
 
  private:
-  Error() = default;
-  std::vector<ErrorEntry> entries_;
+  struct List;
+  // Appends one entry, creating the list; false when memory ran out.
+  bool add(ErrorEntry&& entry);
+  void release();
+  List* list_ = nullptr; // null while there is no entry
+  bool out_of_memory_ = false;
 };
 
 struct Unit {};
+inline Unit success() { return Unit{}; }
 
-// Either a value or one error value.
+// A failed parse step: its error value went to the parse's sink (Parser::fail).
+struct Fail {};
+
+// What a parse step returns: its value, or the mark that it failed. The error itself waits in
+// the sink of the parse, so that a result stays as small as its value and, for plain values, is
+// returned in registers. Taking the arm that is not there is a bug: the checked build traps, the
+// library gets a default value.
+// Where a result keeps its value: constructed only on success. For plain values every special
+// member stays trivial, so the result travels in registers.
+template <class T, bool Plain = __is_trivially_copyable(T) && __has_trivial_destructor(T)>
+struct ResultSlot {
+  ResultSlot() {}
+  union {
+    T value_;
+  };
+  bool ok_ = false;
+};
+
 template <class T>
-class [[nodiscard]] Result {
+struct ResultSlot<T, false> {
+  ResultSlot() {}
+  ResultSlot(ResultSlot&& o) : ok_(o.ok_) {
+    if (ok_) new (&value_, Place{}) T(move(o.value_));
+  }
+  ResultSlot& operator=(ResultSlot&&) = delete;
+  ~ResultSlot() {
+    if (ok_) value_.~T();
+  }
+  union {
+    T value_;
+  };
+  bool ok_ = false;
+};
+
+template <class T>
+class [[nodiscard]] Result : ResultSlot<T> {
+  using ResultSlot<T>::value_;
+  using ResultSlot<T>::ok_;
+
  public:
-  Result(T value) : value_(std::move(value)) {}
-  Result(Error error) : error_(std::move(error)) {}
+  using Value = T;
+  Result(const T& value) {
+    new (&value_, Place{}) T(value);
+    ok_ = true;
+  }
+  Result(T&& value) {
+    new (&value_, Place{}) T(move(value));
+    ok_ = true;
+  }
+  // A failed step builds no value: its result costs a flag.
+  Result(Fail) {}
 
-  bool ok() const { return value_.has_value(); }
-  explicit operator bool() const { return ok(); }
-  T& operator*() { return *value_; }
-  const T& operator*() const { return *value_; }
-  T* operator->() { return &*value_; }
-  const T* operator->() const { return &*value_; }
-  T take() { return std::move(*value_); }
-  Error take_error() { return std::move(*error_); }
-  Error& error() { return *error_; }
-
- private:
-  std::optional<T> value_;
-  std::optional<Error> error_;
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  T& operator*() { return value_; }
+  const T& operator*() const { return value_; }
+  T* operator->() { return &value_; }
+  const T* operator->() const { return &value_; }
+  T take() {
+    VELTO_CHECK(ok_);
+    if (!ok_) return T();
+    return move(value_);
+  }
+  Fail take_error() {
+    VELTO_CHECK(!ok_);
+    return Fail{};
+  }
 };
 
 using Status = Result<Unit>;
-inline Status success() { return Unit{}; }
 
-// Ends the enclosing function with the error of a failed step.
+// What a whole parse, a check or a generator returns: its value, or one error value.
+template <class T>
+class [[nodiscard]] Outcome {
+ public:
+  Outcome(const T& value) : value_(value), ok_(true) {}
+  Outcome(T&& value) : value_(move(value)), ok_(true) {}
+  Outcome(Error&& error) : error_(move(error)), ok_(false) {}
+
+  bool ok() const { return ok_; }
+  explicit operator bool() const { return ok_; }
+  T& operator*() { return value_; }
+  const T& operator*() const { return value_; }
+  T* operator->() { return &value_; }
+  const T* operator->() const { return &value_; }
+  T take() {
+    VELTO_CHECK(ok_);
+    return move(value_);
+  }
+  Error take_error() {
+    VELTO_CHECK(!ok_);
+    return move(error_);
+  }
+  Error& error() {
+    VELTO_CHECK(!ok_);
+    return error_;
+  }
+
+ private:
+  T value_{};
+  Error error_;
+  bool ok_;
+};
+
+using Checked = Outcome<Unit>;
+
+// Ends the enclosing function with the failure of a step.
 #define VELTO_TRY(expr)                              \
   do {                                               \
     auto velto_try_ = (expr);                        \
     if (!velto_try_) return velto_try_.take_error(); \
   } while (0)
 
-// Adds `error` to an optional collection: it becomes the collection or is appended to it.
-void collect(std::optional<Error>& into, Error&& error);
+// Adds `error` to a collection: the first one starts it, later ones are appended.
+inline void collect(Error& into, Error&& error) { into.combine(move(error)); }
 
 } // namespace velto
 

@@ -1,66 +1,7 @@
-// The C ABI between the Rust proc-macro bridge and the C++ core.
-//
-// Token streams cross the boundary as flat arrays of `velto_token`, in source order, with every
-// delimited group written as an open entry, its contents and a close entry. Spans never cross:
-// the bridge keeps the compiler's spans in a table and hands over their indices (0 is the call
-// site). Output tokens that came unchanged from the input are written as REUSE entries naming
-// the input tree, so the bridge hands back the very token (or whole group) the compiler gave.
-#ifndef VELTO_LIB_ABI_H
-#define VELTO_LIB_ABI_H
+// The contract lives at the root of the sources; this name stays for the tools that include it.
+#ifndef VELTO_LIB_ABI_FORWARD_H
+#define VELTO_LIB_ABI_FORWARD_H
 
-#include <stddef.h>
-#include <stdint.h>
-
-#ifdef __cplusplus
-extern "C" {
-#endif
-
-enum {
-  VELTO_IDENT = 0,   // text: the identifier, `r#` included for a raw one
-  VELTO_PUNCT = 1,   // ch: the character; flag: 1 when joint
-  VELTO_LITERAL = 2, // text: the literal as written
-  VELTO_OPEN = 3,    // flag: delimiter; span: whole group, span_open / span_close
-  VELTO_CLOSE = 4,   // flag: delimiter; same spans as its open entry
-  VELTO_REUSE = 5,   // output only: clone input tree `tree` (a leaf or a whole group)
-  VELTO_STRING = 6,  // output only: a new string literal whose value is text
-};
-
-enum { VELTO_PAREN = 0, VELTO_BRACE = 1, VELTO_BRACKET = 2, VELTO_NONE = 3 };
-
-typedef struct velto_token {
-  uint8_t kind;
-  uint8_t flag;
-  uint16_t reserved;
-  uint32_t ch;
-  uint32_t text; // offset into the stream's text
-  uint32_t len;  // byte length of the text
-  uint32_t span;
-  uint32_t span_open;
-  uint32_t span_close;
-  uint32_t tree;  // input: the host's tree index; output REUSE: the tree to clone
-  uint32_t match; // input OPEN/CLOSE: index of the partner entry
-} velto_token;
-
-typedef struct velto_stream {
-  const velto_token* tokens;
-  size_t len;
-  const char* text;
-  size_t text_len;
-} velto_stream;
-
-typedef struct velto_output velto_output;
-
-// Each entry function always returns an output, never null (when memory runs out, a constant one
-// holding the internal error); the caller releases it with velto_output_free.
-velto_output* velto_derive_velto(const velto_stream* item);
-velto_output* velto_derive_velto_custom(const velto_stream* item);
-velto_output* velto_velto_custom(const velto_stream* args, const velto_stream* item);
-
-velto_stream velto_output_view(const velto_output* output);
-void velto_output_free(velto_output* output);
-
-#ifdef __cplusplus
-}
-#endif
+#include "../abi.h"
 
 #endif

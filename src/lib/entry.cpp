@@ -1,11 +1,14 @@
 // The three entry functions behind the C ABI. Each always answers with tokens: generated code, or
-// compile errors; nothing thrown inside the core reaches the compiler.
-#include <new>
+// compile errors. When memory runs out the answer is the internal error, written into storage
+// reserved before the call, or, when not even that could be had, a constant output.
+#include "lib/entry.h"
+#include "diag/messages.h"
+
+#include <stdlib.h>
 
 #include "custom/function.h"
 #include "derive/derive.h"
 #include "diag/error.h"
-#include "lib/abi.h"
 #include "syntax/grammar.h"
 
 struct velto_output {
@@ -15,11 +18,76 @@ struct velto_output {
 namespace velto {
 namespace {
 
-constexpr const char* kInternal = "velto: internal error while expanding this macro";
+Range whole(const TokenBuffer& buf) { return Range{buf.begin(), buf.end()}; }
 
-// The internal error rendered as constants, for when not even that can be allocated: the answer
-// is then a tag that view and free recognise, so an entry function never returns null.
-constexpr char kFallbackText[] = "corecompile_errorvelto: internal error while expanding this macro";
+// A generator writes into the answer's own storage, reserved before the call, so that memory
+// running out midway still leaves room for the internal error.
+using Expand = Checked (*)(DeriveInput&&, TokenStream&);
+
+void derive(const velto_stream& item, Expand expand, TokenStream& out) {
+  TokenBuffer buf = TokenBuffer::from_stream(item);
+  if (!buf.valid()) {
+    Error::at(kCallSite, msg::kInternal).render(out);
+    return;
+  }
+  auto input = parse_complete(whole(buf), buf.end(), kCallSite, parse_derive_input);
+  if (!input) {
+    input.error().render(out);
+    return;
+  }
+  Checked generated = expand(input.take(), out);
+  if (!generated) generated.error().render(out); // nothing was written before the checks failed
+}
+
+} // namespace
+
+bool reserve_fallback(TokenStream& out) {
+  // Room for a typical answer too, so that it is written without growing.
+  return out.reserve(512, 2048);
+}
+
+void write_fallback(TokenStream& out) {
+  out.reset();
+  // `::core::compile_error! { "..." }` at the call site, exactly as Error::render writes it.
+  out.op("::", kCallSite);
+  out.ident("core", kCallSite);
+  out.op("::", kCallSite);
+  out.ident("compile_error", kCallSite);
+  out.punct('!', false, kCallSite);
+  out.open(Delim::Brace, kCallSite);
+  out.string(msg::kInternal, kCallSite);
+  out.close();
+}
+
+void derive_velto(const velto_stream& item, TokenStream& out) { derive(item, expand_velto_into, out); }
+
+void derive_velto_custom(const velto_stream& item, TokenStream& out) { derive(item, expand_velto_custom_into, out); }
+
+void velto_custom(const velto_stream& args, const velto_stream& item, TokenStream& out) {
+  TokenBuffer arg_buf = TokenBuffer::from_stream(args);
+  TokenBuffer item_buf = TokenBuffer::from_stream(item);
+  if (!arg_buf.valid() || !item_buf.valid()) {
+    Error::at(kCallSite, msg::kInternal).render(out);
+    return;
+  }
+  auto function = parse_complete(whole(item_buf), item_buf.end(), kCallSite,
+                                 [&](Parser& p) { return parse_function(p, whole(arg_buf), arg_buf.end()); });
+  if (function) {
+    expand_function_body_into(function.take(), out);
+    return;
+  }
+  // The declaration goes back unchanged after the errors, so the compiler still sees it.
+  function.error().render(out);
+  out.print(whole(item_buf));
+}
+
+} // namespace velto
+
+namespace {
+
+// The internal error as constants, for when not even its storage can be allocated: the answer is
+// then a tag that view and free recognise, so an entry function never returns null.
+constexpr char kFallbackText[] = "corecompile_error" VELTO_MSG_INTERNAL;
 constexpr velto_token kFallbackTokens[] = {
     {VELTO_PUNCT, 1, 0, ':', 0, 0, 0, 0, 0, 0, 0},
     {VELTO_PUNCT, 0, 0, ':', 0, 0, 0, 0, 0, 0, 0},
@@ -36,83 +104,50 @@ constexpr char kFallbackTag = 0;
 
 velto_output* fallback() { return reinterpret_cast<velto_output*>(const_cast<char*>(&kFallbackTag)); }
 
-template <class F>
-velto_output* answer(F body) noexcept {
-  velto_output* out = nullptr;
-  try {
-    out = new velto_output;
-    body(out->tokens);
-    return out;
-  } catch (...) {
+using Entry = void (*)(const velto_stream*, const velto_stream*, velto::TokenStream&);
+
+// Runs one entry function into a new output. The internal error's storage is reserved in it
+// before anything else; an answer that lost tokens never replaces that storage, so running out
+// of memory later still ends in that compile error.
+velto_output* answer(Entry entry, const velto_stream* args, const velto_stream* item) {
+  void* mem = malloc(sizeof(velto_output));
+  if (!mem) return fallback();
+  auto* out = new (mem, velto::Place{}) velto_output();
+  if (!velto::reserve_fallback(out->tokens)) {
+    out->~velto_output();
+    free(mem);
+    return fallback();
   }
-  if (out) {
-    try {
-      out->tokens = TokenStream();
-      Error::at(kCallSite, kInternal).render(out->tokens);
-      return out;
-    } catch (...) {
-    }
-  }
-  delete out;
-  return fallback();
+  entry(args, item, out->tokens);
+  if (out->tokens.failed()) velto::write_fallback(out->tokens);
+  return out;
 }
 
-Range whole(const TokenBuffer& buf) { return Range{buf.begin(), buf.end()}; }
-
-template <class Expand>
-void derive(const velto_stream& item, Expand expand, TokenStream& out) {
-  TokenBuffer buf = TokenBuffer::from_stream(item);
-  if (!buf.valid()) {
-    Error::at(kCallSite, kInternal).render(out);
-    return;
-  }
-  auto input = parse_complete(whole(buf), buf.end(), kCallSite, parse_derive_input);
-  if (!input) {
-    input.error().render(out);
-    return;
-  }
-  auto generated = expand(input.take());
-  if (!generated) {
-    generated.error().render(out);
-    return;
-  }
-  out = generated.take();
+void run_derive_velto(const velto_stream*, const velto_stream* item, velto::TokenStream& out) {
+  velto::derive_velto(*item, out);
+}
+void run_derive_velto_custom(const velto_stream*, const velto_stream* item, velto::TokenStream& out) {
+  velto::derive_velto_custom(*item, out);
+}
+void run_velto_custom(const velto_stream* args, const velto_stream* item, velto::TokenStream& out) {
+  velto::velto_custom(*args, *item, out);
 }
 
 } // namespace
-} // namespace velto
 
 extern "C" velto_output* velto_derive_velto(const velto_stream* item) {
-  return velto::answer([&](velto::TokenStream& out) { velto::derive(*item, velto::expand_velto, out); });
+  return answer(run_derive_velto, nullptr, item);
 }
 
 extern "C" velto_output* velto_derive_velto_custom(const velto_stream* item) {
-  return velto::answer([&](velto::TokenStream& out) { velto::derive(*item, velto::expand_velto_custom, out); });
+  return answer(run_derive_velto_custom, nullptr, item);
 }
 
 extern "C" velto_output* velto_velto_custom(const velto_stream* args, const velto_stream* item) {
-  using namespace velto;
-  return answer([&](TokenStream& out) {
-    TokenBuffer arg_buf = TokenBuffer::from_stream(*args);
-    TokenBuffer item_buf = TokenBuffer::from_stream(*item);
-    if (!arg_buf.valid() || !item_buf.valid()) {
-      Error::at(kCallSite, kInternal).render(out);
-      return;
-    }
-    auto function = parse_complete(whole(item_buf), item_buf.end(), kCallSite,
-                                   [&](Parser& p) { return parse_function(p, whole(arg_buf), arg_buf.end()); });
-    if (function) {
-      out = expand_function_body(function.take());
-      return;
-    }
-    // The declaration goes back unchanged after the errors, so the compiler still sees it.
-    function.error().render(out);
-    out.print(whole(item_buf));
-  });
+  return answer(run_velto_custom, args, item);
 }
 
 extern "C" velto_stream velto_output_view(const velto_output* output) {
-  using namespace velto;
   if (!output) return velto_stream{nullptr, 0, nullptr, 0};
   if (output == fallback())
     return velto_stream{kFallbackTokens, sizeof(kFallbackTokens) / sizeof(kFallbackTokens[0]), kFallbackText,
@@ -121,5 +156,7 @@ extern "C" velto_stream velto_output_view(const velto_output* output) {
 }
 
 extern "C" void velto_output_free(velto_output* output) {
-  if (output != velto::fallback()) delete output;
+  if (!output || output == fallback()) return;
+  output->~velto_output();
+  free(output);
 }

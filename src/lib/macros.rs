@@ -45,6 +45,22 @@ struct RawStream {
     text_len: usize,
 }
 
+// The layout of `velto_token` and `velto_stream` in abi.h, checked where both sides compile.
+const _: () = {
+    use std::mem::{align_of, offset_of, size_of};
+    assert!(size_of::<RawToken>() == 36 && align_of::<RawToken>() == 4);
+    assert!(offset_of!(RawToken, kind) == 0 && offset_of!(RawToken, flag) == 1);
+    assert!(offset_of!(RawToken, reserved) == 2 && offset_of!(RawToken, ch) == 4);
+    assert!(offset_of!(RawToken, text) == 8 && offset_of!(RawToken, len) == 12);
+    assert!(offset_of!(RawToken, span) == 16 && offset_of!(RawToken, span_open) == 20);
+    assert!(offset_of!(RawToken, span_close) == 24 && offset_of!(RawToken, tree) == 28);
+    assert!(offset_of!(RawToken, partner) == 32);
+    let word = size_of::<usize>();
+    assert!(size_of::<RawStream>() == 4 * word && align_of::<RawStream>() == align_of::<usize>());
+    assert!(offset_of!(RawStream, tokens) == 0 && offset_of!(RawStream, len) == word);
+    assert!(offset_of!(RawStream, text) == 2 * word && offset_of!(RawStream, text_len) == 3 * word);
+};
+
 #[repr(C)]
 struct RawOutput {
     _private: [u8; 0],
@@ -59,7 +75,11 @@ extern "C" {
 }
 
 /// Derives `::velto::Velto` for a `#[repr(transparent)]` or `#[repr(C)]` struct with one
-/// non-trivial field.
+/// non-trivial field: `Struct::velto(&field)` and `Struct::velto_mut(&mut field)`.
+///
+/// Other fields must be trivial, zero-sized with alignment 1: marked `#[trivial]` or, when no
+/// field is marked, of a type named `PhantomData`, `PhantomPinned` or `()`. Use it through the
+/// `velto` crate, whose documentation has the examples and says which check fires when.
 #[proc_macro_derive(Velto, attributes(trivial))]
 pub fn derive_velto(item: TokenStream) -> TokenStream {
     expand(|host| {
@@ -70,7 +90,9 @@ pub fn derive_velto(item: TokenStream) -> TokenStream {
 }
 
 /// Derives the hidden implementation that lets `#[velto_custom]` write cast functions for the
-/// struct.
+/// struct, which it checks as `#[derive(Velto)]` does; it adds no public trait or method.
+///
+/// Use it through the `velto` crate, whose documentation has the examples.
 #[proc_macro_derive(VeltoCustom, attributes(trivial))]
 pub fn derive_velto_custom(item: TokenStream) -> TokenStream {
     expand(|host| {
@@ -82,6 +104,11 @@ pub fn derive_velto_custom(item: TokenStream) -> TokenStream {
 
 /// Completes a body-less declaration such as `pub fn from_str(s: &str) -> &Name;` into a
 /// checked cast function.
+///
+/// The argument is a reference to the field of a struct with `#[derive(VeltoCustom)]` in the same
+/// crate, the result a reference of the same kind to that struct; attributes, visibility,
+/// qualifiers, generics and the where clause stay as written. The attribute takes no arguments.
+/// Use it through the `velto` crate, whose documentation has the examples.
 #[proc_macro_attribute]
 pub fn velto_custom(args: TokenStream, item: TokenStream) -> TokenStream {
     expand(|host| {
@@ -99,7 +126,6 @@ struct Host {
 }
 
 /// One stream in the core's array format.
-#[derive(Default)]
 struct Flat {
     tokens: Vec<RawToken>,
     text: String,
@@ -115,69 +141,51 @@ impl Flat {
         }
     }
 
-    fn push(&mut self, kind: u8, span: u32, tree: u32) -> &mut RawToken {
-        self.tokens.push(RawToken {
-            kind,
-            flag: 0,
-            reserved: 0,
-            ch: 0,
-            text: 0,
-            len: 0,
-            span,
-            span_open: span,
-            span_close: span,
-            tree,
-            partner: 0,
-        });
-        self.tokens.last_mut().unwrap()
-    }
-
-    fn push_text(&mut self, kind: u8, span: u32, tree: u32, text: impl std::fmt::Display) {
+    /// Appends a token whose text is the tree as the compiler prints it.
+    fn push_text(&mut self, mut token: RawToken, text: &impl std::fmt::Display) {
         let start = self.text.len();
         let _ = write!(self.text, "{text}");
-        let len = self.text.len() - start;
-        let token = self.push(kind, span, tree);
         token.text = start as u32;
-        token.len = len as u32;
+        token.len = (self.text.len() - start) as u32;
+        self.tokens.push(token);
     }
 }
 
-fn delimiter_code(d: Delimiter) -> u8 {
-    match d {
-        Delimiter::Parenthesis => 0,
-        Delimiter::Brace => 1,
-        Delimiter::Bracket => 2,
-        Delimiter::None => 3,
+/// An entry with every field the kind does not use left zero.
+const fn entry(kind: u8, flag: u8, span: u32, tree: u32) -> RawToken {
+    RawToken {
+        kind,
+        flag,
+        reserved: 0,
+        ch: 0,
+        text: 0,
+        len: 0,
+        span,
+        span_open: span,
+        span_close: span,
+        tree,
+        partner: 0,
     }
 }
 
-fn delimiter_of(code: u8) -> Delimiter {
-    match code {
-        0 => Delimiter::Parenthesis,
-        1 => Delimiter::Brace,
-        2 => Delimiter::Bracket,
-        _ => Delimiter::None,
-    }
-}
+// Input streams of a typical derive hold a few dozen tokens: start there rather than regrow from
+// empty. The bridge runs unoptimised in a user's dev build, so the loops below avoid helper calls
+// (spans and trees are indexed through slices, whose bounds checks are inline).
+const TYPICAL_TOKENS: usize = 64;
 
 impl Host {
     fn new() -> Host {
-        Host { spans: vec![Span::call_site()], trees: Vec::new() }
-    }
-
-    fn span(&mut self, span: Span) -> u32 {
-        self.spans.push(span);
-        (self.spans.len() - 1) as u32
-    }
-
-    fn tree(&mut self, tree: TokenTree) -> u32 {
-        self.trees.push(tree);
-        (self.trees.len() - 1) as u32
+        let mut spans = Vec::with_capacity(2 * TYPICAL_TOKENS);
+        spans.push(Span::call_site());
+        Host { spans, trees: Vec::with_capacity(TYPICAL_TOKENS) }
     }
 
     /// Pre-order flattening with an explicit stack, so deep nesting cannot exhaust ours.
     fn flatten(&mut self, stream: TokenStream) -> Flat {
-        let mut flat = Flat::default();
+        let mut flat = Flat {
+            tokens: Vec::with_capacity(TYPICAL_TOKENS),
+            text: String::with_capacity(4 * TYPICAL_TOKENS),
+        };
         let mut stack = vec![(stream.into_iter(), usize::MAX)];
         while let Some((iter, open)) = stack.last_mut() {
             let Some(tree) = iter.next() else {
@@ -185,110 +193,135 @@ impl Host {
                 stack.pop();
                 if open != usize::MAX {
                     let close = flat.tokens.len();
-                    let mut entry = flat.tokens[open];
+                    let tokens = &mut flat.tokens[..];
+                    let mut entry = tokens[open];
+                    tokens[open].partner = close as u32;
                     entry.kind = CLOSE;
                     entry.tree = NO_TREE;
                     entry.partner = open as u32;
-                    flat.tokens[open].partner = close as u32;
                     flat.tokens.push(entry);
                 }
                 continue;
             };
+            let span = self.spans.len() as u32;
+            let index = self.trees.len() as u32;
             match &tree {
                 TokenTree::Group(group) => {
-                    let whole = self.span(group.span());
-                    let span_open = self.span(group.span_open());
-                    let span_close = self.span(group.span_close());
-                    let delimiter = delimiter_code(group.delimiter());
-                    let inner = group.stream().into_iter();
-                    let index = self.tree(tree);
-                    let at = flat.tokens.len();
-                    let entry = flat.push(OPEN, whole, index);
-                    entry.flag = delimiter;
-                    entry.span_open = span_open;
-                    entry.span_close = span_close;
-                    stack.push((inner, at));
+                    let delimiter = match group.delimiter() {
+                        Delimiter::Parenthesis => 0,
+                        Delimiter::Brace => 1,
+                        Delimiter::Bracket => 2,
+                        Delimiter::None => 3,
+                    };
+                    self.spans.push(group.span());
+                    self.spans.push(group.span_open());
+                    self.spans.push(group.span_close());
+                    let mut token = entry(OPEN, delimiter, span, index);
+                    token.span_open = span + 1;
+                    token.span_close = span + 2;
+                    stack.push((group.stream().into_iter(), flat.tokens.len()));
+                    flat.tokens.push(token);
                 }
                 TokenTree::Ident(ident) => {
-                    let span = self.span(ident.span());
-                    flat.push_text(IDENT, span, self.trees.len() as u32, ident);
-                    self.tree(tree);
+                    self.spans.push(ident.span());
+                    flat.push_text(entry(IDENT, 0, span, index), ident);
                 }
                 TokenTree::Punct(punct) => {
-                    let span = self.span(punct.span());
-                    let ch = punct.as_char() as u32;
-                    let joint = punct.spacing() == Spacing::Joint;
-                    let index = self.tree(tree);
-                    let entry = flat.push(PUNCT, span, index);
-                    entry.ch = ch;
-                    entry.flag = joint as u8;
+                    self.spans.push(punct.span());
+                    let mut token =
+                        entry(PUNCT, matches!(punct.spacing(), Spacing::Joint) as u8, span, index);
+                    token.ch = punct.as_char() as u32;
+                    flat.tokens.push(token);
                 }
                 TokenTree::Literal(literal) => {
-                    let span = self.span(literal.span());
-                    flat.push_text(LITERAL, span, self.trees.len() as u32, literal);
-                    self.tree(tree);
+                    self.spans.push(literal.span());
+                    flat.push_text(entry(LITERAL, 0, span, index), literal);
                 }
             }
+            self.trees.push(tree);
         }
         flat
     }
 
-    fn span_at(&self, index: u32) -> Span {
-        self.spans.get(index as usize).copied().unwrap_or_else(Span::call_site)
-    }
-
-    /// Rebuilds the core's answer; groups are assembled with an explicit stack.
-    fn unflatten(&self, tokens: &[RawToken], text: &[u8]) -> TokenStream {
-        let text_of = |t: &RawToken| {
-            let start = t.text as usize;
-            let bytes = text.get(start..start + t.len as usize).unwrap_or_default();
-            std::str::from_utf8(bytes).unwrap_or_default()
-        };
-        let mut stack: Vec<(Vec<TokenTree>, Delimiter, Span)> =
-            vec![(Vec::new(), Delimiter::None, Span::call_site())];
+    /// Rebuilds the core's answer; groups are assembled with an explicit stack over one vector of
+    /// finished trees, each group taking its own tail. `None` for an answer that breaks the
+    /// format (unbalanced groups, a text range off the buffer, an unknown kind).
+    fn unflatten(&self, tokens: &[RawToken], text: &[u8]) -> Option<TokenStream> {
+        // One check of the whole text per call, not per token, and no unchecked conversion: the
+        // core's text is copies of the compiler's and fixed ASCII, but nothing proves its ranges;
+        // `str::get` keeps each range on char boundaries whatever the core writes.
+        let text = std::str::from_utf8(text).ok()?;
+        let spans = &self.spans[..];
+        let trees = &self.trees[..];
+        let call_site = spans[0];
+        let mut out: Vec<TokenTree> = Vec::with_capacity(tokens.len());
+        let mut open: Vec<(usize, Delimiter, Span)> = Vec::new();
         for t in tokens {
-            let span = self.span_at(t.span);
+            let at = t.span as usize;
+            let span = if at < spans.len() { spans[at] } else { call_site };
             let tree = match t.kind {
-                IDENT => {
-                    let name = text_of(t);
-                    TokenTree::Ident(match name.strip_prefix("r#") {
-                        Some(raw) => Ident::new_raw(raw, span),
-                        None => Ident::new(name, span),
-                    })
-                }
                 PUNCT => {
                     let spacing = if t.flag != 0 { Spacing::Joint } else { Spacing::Alone };
-                    let mut punct = Punct::new(char::from_u32(t.ch).unwrap_or('?'), spacing);
+                    let ch = if t.ch < 0x80 { t.ch as u8 as char } else { char::from_u32(t.ch)? };
+                    let mut punct = Punct::new(ch, spacing);
                     punct.set_span(span);
                     TokenTree::Punct(punct)
                 }
+                IDENT => {
+                    let start = t.text as usize;
+                    let name = text.get(start..start + t.len as usize)?;
+                    let bytes = name.as_bytes();
+                    TokenTree::Ident(if bytes.len() > 2 && bytes[0] == b'r' && bytes[1] == b'#' {
+                        Ident::new_raw(name.get(2..)?, span)
+                    } else {
+                        Ident::new(name, span)
+                    })
+                }
+                REUSE => {
+                    let at = t.tree as usize;
+                    if at >= trees.len() {
+                        return None;
+                    }
+                    trees[at].clone()
+                }
+                OPEN => {
+                    let delimiter = match t.flag {
+                        0 => Delimiter::Parenthesis,
+                        1 => Delimiter::Brace,
+                        2 => Delimiter::Bracket,
+                        _ => Delimiter::None,
+                    };
+                    open.push((out.len(), delimiter, span));
+                    continue;
+                }
+                CLOSE => {
+                    let (start, delimiter, span) = open.pop()?;
+                    let mut group =
+                        Group::new(delimiter, out.split_off(start).into_iter().collect());
+                    group.set_span(span);
+                    TokenTree::Group(group)
+                }
                 STRING => {
-                    let mut literal = Literal::string(text_of(t));
+                    let start = t.text as usize;
+                    let mut literal = Literal::string(text.get(start..start + t.len as usize)?);
                     literal.set_span(span);
                     TokenTree::Literal(literal)
                 }
                 LITERAL => {
-                    let mut literal: Literal = text_of(t).parse().expect("literal from the core");
+                    let start = t.text as usize;
+                    let mut literal: Literal =
+                        text.get(start..start + t.len as usize)?.parse().ok()?;
                     literal.set_span(span);
                     TokenTree::Literal(literal)
                 }
-                OPEN => {
-                    stack.push((Vec::new(), delimiter_of(t.flag), span));
-                    continue;
-                }
-                CLOSE => {
-                    let (trees, delimiter, span) = stack.pop().expect("balanced groups from the core");
-                    let mut group = Group::new(delimiter, trees.into_iter().collect());
-                    group.set_span(span);
-                    TokenTree::Group(group)
-                }
-                REUSE => self.trees[t.tree as usize].clone(),
-                _ => panic!("unknown token kind from the core"),
+                _ => return None,
             };
-            stack.last_mut().expect("balanced groups from the core").0.push(tree);
+            out.push(tree);
         }
-        assert!(stack.len() == 1, "balanced groups from the core");
-        stack.pop().unwrap().0.into_iter().collect()
+        if !open.is_empty() {
+            return None;
+        }
+        Some(out.into_iter().collect())
     }
 }
 
@@ -318,7 +351,7 @@ fn expand(call: impl FnOnce(&mut Host) -> *mut RawOutput) -> TokenStream {
             velto_output_free(output);
             rebuilt
         };
-        stream.ok()
+        stream.ok().flatten()
     }));
     match result {
         Ok(Some(stream)) => stream,

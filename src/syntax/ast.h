@@ -3,11 +3,11 @@
 #ifndef VELTO_SYNTAX_AST_H
 #define VELTO_SYNTAX_AST_H
 
-#include <cstddef>
-#include <string_view>
-#include <vector>
+#include <stddef.h>
 
-#include "syntax/token.h"
+#include "base/str.h"
+#include "base/vec.h"
+#include "token/token.h"
 
 namespace velto {
 
@@ -16,14 +16,20 @@ struct PathSegment {
   bool has_arguments = false; // `<...>`, `::<...>` or `(...) -> R`
 };
 
+// Only what the checks read is kept of the segments: how many, and the last one.
 struct Path {
   Range range;
   const Token* leading_colon = nullptr; // first `:` of a leading `::`
-  std::vector<PathSegment> segments;
+  uint32_t segments = 0;
+  PathSegment last;
 
+  void add(const Token* ident) {
+    last = PathSegment{ident, false};
+    ++segments;
+  }
   // No leading `::`, one segment without arguments, whose text is `word` (`r#` counts as text).
-  bool is_ident(std::string_view word) const {
-    return !leading_colon && segments.size() == 1 && !segments[0].has_arguments && segments[0].ident->text == word;
+  bool is_ident(Str word) const {
+    return !leading_colon && segments == 1 && !last.has_arguments && last.ident->text == word;
   }
 };
 
@@ -53,7 +59,7 @@ struct Type {
   Range range;
   TypeKind kind = TypeKind::Other;
   const Token* last_ident = nullptr; // Path: the identifier of the last segment
-  size_t tuple_elems = 0;            // Tuple: number of elements (0 for `()`)
+  uint32_t tuple_elems = 0;          // Tuple: number of elements (0 for `()`)
 };
 
 enum class ParamKind { Lifetime, Type, Const };
@@ -78,13 +84,13 @@ struct WhereClause {
 struct Generics {
   const Token* lt = nullptr; // absent: no parameter list written
   const Token* gt = nullptr;
-  std::vector<GenericParam> params;
+  Vec<GenericParam> params;
   WhereClause where;
 };
 
 struct Field {
   Range range;
-  std::vector<Attribute> attrs;
+  Slice<Attribute> attrs;
   Visibility vis;
   const Token* unsafe_marker = nullptr; // `unsafe` before a named field's name
   const Token* name = nullptr;          // absent for unnamed fields
@@ -95,24 +101,25 @@ enum class FieldsKind { Named, Unnamed, Unit };
 
 struct Variant {
   Range range;
-  std::vector<Attribute> attrs;
+  Slice<Attribute> attrs;
   const Token* name = nullptr;
   FieldsKind fields_kind = FieldsKind::Unit;
-  std::vector<Field> fields;
+  Slice<Field> fields;
   Range discriminant; // the expression after `=`, empty when none
 };
 
 enum class BodyKind { Named, Unnamed, Unit, Enum, Union };
 
 struct DeriveInput {
-  std::vector<Attribute> attrs;
+  Arena arena; // the storage of every list below and inside
+  Slice<Attribute> attrs;
   Visibility vis;
   const Token* keyword = nullptr; // `struct`, `enum` or `union`
   const Token* ident = nullptr;
   Generics generics;
   BodyKind body = BodyKind::Unit;
-  std::vector<Field> fields;     // structs and unions
-  std::vector<Variant> variants; // enums
+  Slice<Field> fields;     // structs and unions
+  Slice<Variant> variants; // enums
 };
 
 } // namespace velto

@@ -6,9 +6,7 @@
 // Recursion happens only through groups, closures and the heads of `if`/`match`/loops, each of
 // which goes through expr_chain and its depth guard. Blocks are kept whole: their statements are
 // never needed.
-#include <array>
-#include <string_view>
-
+#include "diag/messages.h"
 #include "syntax/grammar.h"
 
 namespace velto {
@@ -16,29 +14,31 @@ namespace {
 
 Status expr_chain(Parser& p, bool no_struct);
 
-bool expr_exhausted(const Parser& p) { return p.peek_token() == nullptr; }
-
 // Binary operators, longest first so that `<<=` is not read as `<`.
-constexpr std::array<std::string_view, 29> kExprBinary = {"<<=", ">>=", "&&", "||", "==", "!=", "<=", ">=", "<<", ">>",
-                                                          "+=",  "-=",  "*=", "/=", "%=", "^=", "&=", "|=", "+",  "-",
-                                                          "*",   "/",   "%",  "^",  "&",  "|",  "<",  ">",  "="};
+constexpr Str kExprBinary[] = {"<<=", ">>=", "&&", "||", "==", "!=", "<=", ">=", "<<", ">>",
+                               "+=",  "-=",  "*=", "/=", "%=", "^=", "&=", "|=", "+",  "-",
+                               "*",   "/",   "%",  "^",  "&",  "|",  "<",  ">",  "="};
 
 // The binary operator at the cursor, or an empty view. `=>` and `->` are no operators.
-std::string_view expr_peek_binary(const Parser& p) {
+Str expr_peek_binary(const Parser& p) {
+  // Most operands end at a comma, a group's end or a non-operator: rule those out at once.
+  const Token* t = p.peek_token();
+  if (!t || t->kind != Kind::Punct || t->is_punct(',') || t->is_punct(';')) return {};
   if (p.peek_punct("=>") || p.peek_punct("->") || p.peek_punct("..")) return {};
-  for (std::string_view op : kExprBinary)
-    if (p.peek_punct(op)) return op;
+  for (Str op : kExprBinary)
+    if (op[0] == static_cast<char>(t->ch) && p.peek_punct(op)) return op;
   return {};
 }
 
 bool expr_is_start_keyword(const Token& t) {
-  static constexpr std::array<std::string_view, 18> kWords = {"true",  "false",    "if",    "match", "loop",   "while",
-                                                              "for",   "unsafe",   "const", "async", "move",   "return",
-                                                              "break", "continue", "yield", "let",   "static", "box"};
-  for (std::string_view w : kWords)
+  static constexpr Str kWords[] = {"true",  "false", "if",     "match", "loop",     "while", "for", "unsafe", "const",
+                                   "async", "move",  "return", "break", "continue", "yield", "let", "static", "box"};
+  for (Str w : kWords)
     if (t.text == w) return true;
   return false;
 }
+
+constexpr Str kExprNotOperand[] = {"!=", "-=", "->", "*=", "&=", "|=", "<=", "<<="};
 
 bool expr_can_begin(const Parser& p, bool no_struct) {
   if (peek_filled_group(p)) return true;
@@ -51,7 +51,7 @@ bool expr_can_begin(const Parser& p, bool no_struct) {
     case Kind::Punct:
       // `!=`, `-=`, `<=` and the like are operators, though their first character may begin an
       // operand (`a.. != b`)
-      for (std::string_view op : {"!=", "-=", "->", "*=", "&=", "|=", "<=", "<<="})
+      for (Str op : kExprNotOperand)
         if (p.peek_punct(op)) return false;
       return p.peek_punct("::") || p.peek_lifetime() || t->is_punct('<') || t->is_punct('-') || t->is_punct('!') ||
              t->is_punct('*') || t->is_punct('&') || t->is_punct('|') || t->is_punct('#') || p.peek_punct("..");
@@ -61,10 +61,8 @@ bool expr_can_begin(const Parser& p, bool no_struct) {
 
 // `(a, b)`, `[a, b]` and call arguments: comma-separated expressions, a trailing comma allowed.
 Status expr_list(Parser& c) {
-  for (Progress step(c); step.next() && !expr_exhausted(c);) {
+  for (Separated list(c); list.next() && !c.at_end();) {
     VELTO_TRY(expr_chain(c, false));
-    if (!c.peek_punct(",")) break;
-    VELTO_TRY(c.parse_punct(","));
   }
   return success();
 }
@@ -82,7 +80,7 @@ Status expr_array(Parser& p) {
   auto group = p.parse_group(Delim::Bracket);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  if (!expr_exhausted(c)) {
+  if (!c.at_end()) {
     VELTO_TRY(expr_chain(c, false));
     if (c.peek_punct(";")) {
       VELTO_TRY(c.parse_punct(";"));
@@ -97,8 +95,7 @@ Status expr_array(Parser& p) {
 }
 
 Status expr_block(Parser& p) {
-  auto block = p.parse_group(Delim::Brace);
-  if (!block) return block.take_error();
+  VELTO_TRY(p.skip_group(Delim::Brace));
   return success();
 }
 
@@ -107,12 +104,12 @@ Status expr_struct_fields(Parser& p) {
   auto group = p.parse_group(Delim::Brace);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  for (Progress step(c); step.next() && !expr_exhausted(c);) {
+  for (Separated list(c); list.next() && !c.at_end();) {
     auto attrs = parse_outer_attributes(c);
     if (!attrs) return attrs.take_error();
     if (c.peek_punct("..")) {
       VELTO_TRY(c.parse_punct(".."));
-      if (!expr_exhausted(c)) VELTO_TRY(expr_chain(c, false));
+      if (!c.at_end()) VELTO_TRY(expr_chain(c, false));
       break;
     }
     if (c.peek_literal()) {
@@ -124,8 +121,6 @@ Status expr_struct_fields(Parser& p) {
       VELTO_TRY(c.parse_punct(":"));
       VELTO_TRY(expr_chain(c, false));
     }
-    if (!c.peek_punct(",")) break;
-    VELTO_TRY(c.parse_punct(","));
   }
   p.finish(c);
   return success();
@@ -137,9 +132,9 @@ Status expr_pattern_until(Parser& p, bool until_in) {
   bool after_joint = false;
   for (Progress step(p); step.next();) {
     const Token* t = p.peek_token();
-    if (!t) return until_in ? p.error_expected("`in`") : p.error_expected_punct("=");
+    if (!t) return until_in ? p.error_expected(msg::kIn) : p.error_expected_punct("=");
     if (until_in && t->is_ident("in")) return success();
-    if (!until_in && t->is_punct('=') && !after_joint && !p.peek_punct("==") && !p.peek_punct("=>")) return success();
+    if (!until_in && !after_joint && p.peek_lone_eq()) return success();
     after_joint = t->kind == Kind::Punct && t->joint;
     VELTO_TRY(p.parse_tree());
   }
@@ -169,7 +164,7 @@ Status expr_closure(Parser& p) {
   } else {
     VELTO_TRY(p.parse_punct("|"));
     for (Progress step(p); step.next() && !p.peek_punct("|");) {
-      if (expr_exhausted(p)) return p.error_expected_punct("|");
+      if (p.at_end()) return p.error_expected_punct("|");
       VELTO_TRY(p.parse_tree());
     }
     VELTO_TRY(p.parse_punct("|"));
@@ -184,14 +179,10 @@ Status expr_closure(Parser& p) {
 
 // A path in expression position, then a macro call or a struct literal.
 Status expr_path_tail(Parser& p, bool no_struct, bool has_arguments) {
-  if (!has_arguments && p.peek_punct("!") && !p.peek_punct("!=")) {
-    Parser fork = p;
-    (void)fork.parse_punct("!");
-    if (fork.peek_group(Delim::Paren) || fork.peek_group(Delim::Bracket) || fork.peek_group(Delim::Brace)) {
-      p.advance_to(fork);
-      VELTO_TRY(p.parse_tree());
-      return success();
-    }
+  if (!has_arguments) {
+    auto call = parse_macro_call(p);
+    if (!call) return call.take_error();
+    if (*call) return success();
   }
   if (!no_struct && p.peek_group(Delim::Brace)) return expr_struct_fields(p);
   return success();
@@ -226,7 +217,7 @@ Status expr_atom(Parser& p, bool no_struct) {
     return expr_block(p);
   }
   const Token* t = p.peek_token();
-  if (!t) return p.error_expected("expression");
+  if (!t) return p.error_expected(msg::kExpression);
   switch (t->kind) {
     case Kind::Literal: VELTO_TRY(p.parse_literal()); return success();
     case Kind::Open:
@@ -282,21 +273,21 @@ Status expr_atom(Parser& p, bool no_struct) {
           p.advance_to(fork);
           return expr_closure(p);
         }
-        if (!is_path_word(*t)) return p.error_expected("expression");
+        if (!is_path_word(*t)) return p.error_expected(msg::kExpression);
       }
       if (!is_path_word(*t)) break;
       auto path = parse_expr_path(p);
       if (!path) return path.take_error();
-      return expr_path_tail(p, no_struct, path->segments.back().has_arguments);
+      return expr_path_tail(p, no_struct, path->last.has_arguments);
     }
     default: break;
   }
   if (p.peek_punct("::")) {
     auto path = parse_expr_path(p);
     if (!path) return path.take_error();
-    return expr_path_tail(p, no_struct, path->segments.back().has_arguments);
+    return expr_path_tail(p, no_struct, path->last.has_arguments);
   }
-  return p.error_expected("expression");
+  return p.error_expected(msg::kExpression);
 }
 
 // Field access, method calls, calls, indexing, `?` and `.await`, as many as follow.
@@ -312,7 +303,7 @@ Status expr_postfix(Parser& p) {
         VELTO_TRY(p.parse_keyword("await"));
       } else {
         const Token* t = p.peek_token();
-        if (!t || !is_name_word(*t)) return p.error_expected("identifier");
+        if (!t || !is_name_word(*t)) return p.error_expected(msg::kIdentifier);
         auto name = parse_expr_path(p); // the method's name with its turbofish
         if (!name) return name.take_error();
       }
@@ -393,7 +384,7 @@ Status expr_chain(Parser& p, bool no_struct) {
       need_operand = expr_can_begin(p, no_struct);
       continue;
     }
-    std::string_view op = expr_peek_binary(p);
+    Str op = expr_peek_binary(p);
     if (op.empty()) return success();
     VELTO_TRY(p.parse_punct(op));
     need_operand = true;

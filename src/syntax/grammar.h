@@ -3,8 +3,6 @@
 #ifndef VELTO_SYNTAX_GRAMMAR_H
 #define VELTO_SYNTAX_GRAMMAR_H
 
-#include <vector>
-
 #include "diag/error.h"
 #include "syntax/ast.h"
 #include "syntax/parser.h"
@@ -12,8 +10,8 @@
 namespace velto {
 
 // --- attributes and visibility ---
-Result<std::vector<Attribute>> parse_outer_attributes(Parser& p); // zero or more `#[...]`
-Result<std::vector<Attribute>> parse_inner_attributes(Parser& p); // zero or more `#![...]`
+Result<Vec<Attribute>> parse_outer_attributes(Parser& p); // zero or more `#[...]`
+Result<Vec<Attribute>> parse_inner_attributes(Parser& p); // zero or more `#![...]`
 // `#!` next: an inner attribute, which outer-attribute positions must not take as theirs.
 bool peek_inner_attribute(const Parser& p);
 // Inherited (nothing written, or an empty group without delimiters), `pub`, `pub(crate)`,
@@ -21,7 +19,7 @@ bool peek_inner_attribute(const Parser& p);
 Result<Visibility> parse_visibility(Parser& p);
 // "unexpected token in attribute" at the list's opening delimiter or at the `=` unless the
 // attribute is a bare path.
-Status require_path_only(const Attribute& attr);
+Checked require_path_only(const Attribute& attr);
 
 // --- paths ---
 // Starts a path where the parser stands: its first token and an optional leading `::`.
@@ -58,6 +56,9 @@ bool is_name_word(const Token& t);
 bool is_path_word(const Token& t);
 // Reads a name; fails like Parser::parse_ident.
 Result<const Token*> parse_name(Parser& p);
+// After a path without arguments: `!` and a delimited group make a macro call, which is read
+// whole. Whether one was there.
+Result<bool> parse_macro_call(Parser& p);
 // The next token tree is a group without delimiters that holds at least one token.
 bool peek_filled_group(const Parser& p);
 // A type that `+` may not continue (after `&`, `*const`, `as`, `->`).

@@ -1,12 +1,9 @@
 // Attributes, visibilities and derive inputs (structs, enums and unions).
-#include <string_view>
-
+#include "diag/messages.h"
 #include "syntax/grammar.h"
 
 namespace velto {
 namespace {
-
-bool item_exhausted(const Parser& p) { return p.peek_token() == nullptr; }
 
 // The path of an attribute: any identifier may be a segment, keywords included
 // (`#[unsafe(no_mangle)]`), since attribute names live in a namespace of their own.
@@ -15,10 +12,10 @@ Result<Path> item_attr_path(Parser& p) {
   for (Progress step(p); step.next();) {
     auto word = p.parse_ident_any();
     if (!word) return word.take_error();
-    path.segments.push_back(PathSegment{*word, false});
+    path.add(*word);
     if (!p.peek_punct("::")) break;
     VELTO_TRY(p.parse_punct("::"));
-    if (!p.peek_ident_any()) return p.error_expected("path segment after `::`");
+    if (!p.peek_ident_any()) return p.error_expected(msg::kPathSegment);
   }
   path.range.end = p.cursor();
   return path;
@@ -39,11 +36,11 @@ Result<Attribute> item_attribute(Parser& p, AttrStyle style) {
   attr.path = path.take();
   const Token* next = c.peek_token();
   if (next && next->kind == Kind::Open) {
-    auto list = c.parse_group(next->delim); // the arguments stay tokens: each attribute reads its own
+    auto list = c.skip_group(next->delim); // the arguments stay tokens: each attribute reads its own
     if (!list) return list.take_error();
     attr.args = AttrArgs::List;
-    attr.list = list->open;
-  } else if (c.peek_punct("=") && !c.peek_punct("==")) {
+    attr.list = *list;
+  } else if (c.peek_eq()) {
     auto eq = c.parse_punct("=");
     if (!eq) return eq.take_error();
     attr.args = AttrArgs::NameValue;
@@ -57,13 +54,28 @@ Result<Attribute> item_attribute(Parser& p, AttrStyle style) {
   return attr;
 }
 
-Result<Field> item_field(Parser& p, bool named) {
-  Field field;
-  field.range.begin = p.cursor();
-  if (peek_inner_attribute(p)) return p.error_here("inner attributes are not allowed here");
+// A finished list, handed to the item's arena.
+template <class T>
+Result<Slice<T>> item_keep(Parser& p, Arena& arena, Vec<T>& list) {
+  Slice<T> kept;
+  if (!arena.keep(list, &kept)) return p.out_of_memory();
+  return kept;
+}
+
+// Outer attributes where an inner one is refused (fields, variants, the item itself).
+Result<Slice<Attribute>> item_attrs(Parser& p, Arena& arena) {
+  if (peek_inner_attribute(p)) return p.error_here(msg::kInnerAttribute);
   auto attrs = parse_outer_attributes(p);
   if (!attrs) return attrs.take_error();
-  field.attrs = attrs.take();
+  return item_keep(p, arena, *attrs);
+}
+
+Result<Field> item_field(Parser& p, bool named, Arena& arena) {
+  Field field;
+  field.range.begin = p.cursor();
+  auto attrs = item_attrs(p, arena);
+  if (!attrs) return attrs.take_error();
+  field.attrs = *attrs;
   auto vis = parse_visibility(p);
   if (!vis) return vis.take_error();
   field.vis = vis.take();
@@ -83,7 +95,7 @@ Result<Field> item_field(Parser& p, bool named) {
   auto ty = parse_type(p);
   if (!ty) return ty.take_error();
   field.ty = ty.take();
-  if (named && p.peek_punct("=") && !p.peek_punct("==")) {
+  if (named && p.peek_eq()) {
     // a default field value
     VELTO_TRY(p.parse_punct("="));
     VELTO_TRY(parse_expr(p));
@@ -93,29 +105,26 @@ Result<Field> item_field(Parser& p, bool named) {
 }
 
 // The fields inside `{ }` or `( )`, with the group next; leftovers go to the complete-parse rule.
-Result<std::vector<Field>> item_fields(Parser& p, Delim delim) {
+Result<Slice<Field>> item_fields(Parser& p, Delim delim, Arena& arena) {
   auto group = p.parse_group(delim);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  std::vector<Field> fields;
-  for (Progress step(c); step.next() && !item_exhausted(c);) {
-    auto field = item_field(c, delim == Delim::Brace);
+  Vec<Field> fields;
+  for (Separated list(c); list.next() && !c.at_end();) {
+    auto field = item_field(c, delim == Delim::Brace, arena);
     if (!field) return field.take_error();
-    fields.push_back(field.take());
-    if (!c.peek_punct(",")) break;
-    VELTO_TRY(c.parse_punct(","));
+    if (!fields.push(*field)) return c.out_of_memory();
   }
   p.finish(c);
-  return fields;
+  return item_keep(p, arena, fields);
 }
 
-Result<Variant> item_variant(Parser& p) {
+Result<Variant> item_variant(Parser& p, Arena& arena) {
   Variant v;
   v.range.begin = p.cursor();
-  if (peek_inner_attribute(p)) return p.error_here("inner attributes are not allowed here");
-  auto attrs = parse_outer_attributes(p);
+  auto attrs = item_attrs(p, arena);
   if (!attrs) return attrs.take_error();
-  v.attrs = attrs.take();
+  v.attrs = *attrs;
   // Refused later by the compiler, but a macro's empty `$vis` may stand here.
   auto vis = parse_visibility(p);
   if (!vis) return vis.take_error();
@@ -124,12 +133,12 @@ Result<Variant> item_variant(Parser& p) {
   v.name = *name;
   if (p.peek_group(Delim::Brace) || p.peek_group(Delim::Paren)) {
     bool named = p.peek_group(Delim::Brace);
-    auto fields = item_fields(p, named ? Delim::Brace : Delim::Paren);
+    auto fields = item_fields(p, named ? Delim::Brace : Delim::Paren, arena);
     if (!fields) return fields.take_error();
-    v.fields = fields.take();
+    v.fields = *fields;
     v.fields_kind = named ? FieldsKind::Named : FieldsKind::Unnamed;
   }
-  if (p.peek_punct("=") && !p.peek_punct("==")) {
+  if (p.peek_eq()) {
     VELTO_TRY(p.parse_punct("="));
     auto discriminant = parse_expr(p);
     if (!discriminant) return discriminant.take_error();
@@ -143,14 +152,16 @@ Status item_variants(Parser& p, DeriveInput& input) {
   auto group = p.parse_group(Delim::Brace);
   if (!group) return group.take_error();
   Parser& c = group->content;
-  for (Progress step(c); step.next() && !item_exhausted(c);) {
-    auto variant = item_variant(c);
+  Vec<Variant> variants;
+  for (Separated list(c); list.next() && !c.at_end();) {
+    auto variant = item_variant(c, input.arena);
     if (!variant) return variant.take_error();
-    input.variants.push_back(variant.take());
-    if (!c.peek_punct(",")) break;
-    VELTO_TRY(c.parse_punct(","));
+    if (!variants.push(*variant)) return c.out_of_memory();
   }
   p.finish(c);
+  auto kept = item_keep(p, input.arena, variants);
+  if (!kept) return kept.take_error();
+  input.variants = *kept;
   return success();
 }
 
@@ -166,18 +177,18 @@ Status item_where(Parser& p, DeriveInput& input) {
 Status item_struct_body(Parser& p, DeriveInput& input) {
   VELTO_TRY(item_where(p, input));
   Lookahead la(p);
-  if (!input.generics.where.where_kw) la.add("`where`");
+  if (!input.generics.where.where_kw) la.add(msg::kWhere);
   if (la.peek_group(Delim::Brace)) {
-    auto fields = item_fields(p, Delim::Brace);
+    auto fields = item_fields(p, Delim::Brace, input.arena);
     if (!fields) return fields.take_error();
-    input.fields = fields.take();
+    input.fields = *fields;
     input.body = BodyKind::Named;
     return success();
   }
   if (!input.generics.where.where_kw && la.peek_group(Delim::Paren)) {
-    auto fields = item_fields(p, Delim::Paren);
+    auto fields = item_fields(p, Delim::Paren, input.arena);
     if (!fields) return fields.take_error();
-    input.fields = fields.take();
+    input.fields = *fields;
     input.body = BodyKind::Unnamed;
     VELTO_TRY(item_where(p, input));
     VELTO_TRY(p.parse_punct(";"));
@@ -199,22 +210,22 @@ bool peek_inner_attribute(const Parser& p) {
   return bang && bang->is_punct('!');
 }
 
-Result<std::vector<Attribute>> parse_outer_attributes(Parser& p) {
-  std::vector<Attribute> attrs;
+Result<Vec<Attribute>> parse_outer_attributes(Parser& p) {
+  Vec<Attribute> attrs;
   for (Progress step(p); step.next() && p.peek_punct("#") && !peek_inner_attribute(p);) {
     auto attr = item_attribute(p, AttrStyle::Outer);
     if (!attr) return attr.take_error();
-    attrs.push_back(attr.take());
+    if (!attrs.push(attr.take())) return p.out_of_memory();
   }
   return attrs;
 }
 
-Result<std::vector<Attribute>> parse_inner_attributes(Parser& p) {
-  std::vector<Attribute> attrs;
+Result<Vec<Attribute>> parse_inner_attributes(Parser& p) {
+  Vec<Attribute> attrs;
   for (Progress step(p); step.next() && peek_inner_attribute(p);) {
     auto attr = item_attribute(p, AttrStyle::Inner);
     if (!attr) return attr.take_error();
-    attrs.push_back(attr.take());
+    if (!attrs.push(attr.take())) return p.out_of_memory();
   }
   return attrs;
 }
@@ -234,6 +245,7 @@ Result<Visibility> parse_visibility(Parser& p) {
     auto group = fork.parse_group(Delim::Paren);
     if (!group) return group.take_error();
     Parser& c = group->content;
+    c.keep_whole(); // a look ahead: only `pub(in path)` records what it leaves
     if (c.peek_keyword("in")) {
       VELTO_TRY(c.parse_keyword("in"));
       auto path = parse_mod_path(c);
@@ -244,7 +256,7 @@ Result<Visibility> parse_visibility(Parser& p) {
     } else if (c.peek_keyword("crate") || c.peek_keyword("self") || c.peek_keyword("super")) {
       Parser word = c;
       (void)word.parse_ident_any();
-      if (item_exhausted(word)) {
+      if (word.at_end()) {
         p.advance_to(fork);
         vis.kind = VisKind::Restricted;
       }
@@ -254,21 +266,20 @@ Result<Visibility> parse_visibility(Parser& p) {
   return vis;
 }
 
-Status require_path_only(const Attribute& attr) {
+Checked require_path_only(const Attribute& attr) {
   switch (attr.args) {
     case AttrArgs::PathOnly: return success();
-    case AttrArgs::List: return Error::at(attr.list->span_open, "unexpected token in attribute");
-    case AttrArgs::NameValue: return Error::at(attr.eq->span, "unexpected token in attribute");
+    case AttrArgs::List: return Error::at(attr.list->span_open, msg::kAttributeArguments);
+    case AttrArgs::NameValue: return Error::at(attr.eq->span, msg::kAttributeArguments);
   }
   return success();
 }
 
 Result<DeriveInput> parse_derive_input(Parser& p) {
   DeriveInput input;
-  if (peek_inner_attribute(p)) return p.error_here("inner attributes are not allowed here");
-  auto attrs = parse_outer_attributes(p);
+  auto attrs = item_attrs(p, input.arena);
   if (!attrs) return attrs.take_error();
-  input.attrs = attrs.take();
+  input.attrs = *attrs;
   auto vis = parse_visibility(p);
   if (!vis) return vis.take_error();
   input.vis = vis.take();
@@ -303,9 +314,9 @@ Result<DeriveInput> parse_derive_input(Parser& p) {
   if (kind == BodyKind::Enum) {
     VELTO_TRY(item_variants(p, input));
   } else {
-    auto fields = item_fields(p, Delim::Brace);
+    auto fields = item_fields(p, Delim::Brace, input.arena);
     if (!fields) return fields.take_error();
-    input.fields = fields.take();
+    input.fields = *fields;
   }
   return input;
 }

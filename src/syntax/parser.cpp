@@ -1,18 +1,9 @@
 #include "syntax/parser.h"
-
-#include <algorithm>
-#include <array>
+#include "diag/messages.h"
 
 namespace velto {
 
 namespace {
-
-constexpr std::array<std::string_view, 52> kKeywords = {
-    "_",      "abstract", "as",      "async", "await",   "become", "box",   "break", "const",    "continue", "crate",
-    "do",     "dyn",      "else",    "enum",  "extern",  "false",  "final", "fn",    "for",      "if",       "impl",
-    "in",     "let",      "loop",    "macro", "match",   "mod",    "move",  "mut",   "override", "priv",     "pub",
-    "ref",    "return",   "Self",    "self",  "static",  "struct", "super", "trait", "true",     "try",      "type",
-    "typeof", "unsafe",   "unsized", "use",   "virtual", "where",  "while", "yield"};
 
 // Enters groups without delimiters until a real token (or the end) stands at p.
 const Token* skip_none(const Token* p, const Token* scope) {
@@ -26,31 +17,56 @@ const Token* skip_none(const Token* p, const Token* scope) {
   }
 }
 
-std::string backticked(std::string_view s) {
-  std::string r = "`";
-  r.append(s);
-  r.push_back('`');
-  return r;
-}
-
 } // namespace
 
-bool is_keyword(std::string_view text) {
-  // Called on every identifier peek: rule out most names by length and first letter before the
-  // list is scanned.
+bool is_keyword(Str text) {
+  // Called on every identifier peek: the words are grouped by first letter, each group a run of
+  // length-prefixed words (octal lengths).
   if (text.empty() || text.size() > 8) return false;
-  char c = text[0];
-  if (c != '_' && c != 'S' && (c < 'a' || c > 'y')) return false;
-  for (std::string_view kw : kKeywords)
-    if (kw[0] == c && kw == text) return true;
+  const char* words;
+  switch (text[0]) {
+    case '_': words = "\1_"; break;
+    case 'a': words = "\10abstract\2as\5async\5await"; break;
+    case 'b': words = "\6become\3box\5break"; break;
+    case 'c': words = "\5const\10continue\5crate"; break;
+    case 'd': words = "\2do\3dyn"; break;
+    case 'e': words = "\4else\4enum\6extern"; break;
+    case 'f': words = "\5false\5final\2fn\3for"; break;
+    case 'i': words = "\2if\4impl\2in"; break;
+    case 'l': words = "\3let\4loop"; break;
+    case 'm': words = "\5macro\5match\3mod\4move\3mut"; break;
+    case 'o': words = "\10override"; break;
+    case 'p': words = "\4priv\3pub"; break;
+    case 'r': words = "\3ref\6return"; break;
+    case 'S': words = "\4Self"; break;
+    case 's': words = "\4self\6static\6struct\5super"; break;
+    case 't': words = "\5trait\4true\3try\4type\6typeof"; break;
+    case 'u': words = "\6unsafe\7unsized\3use"; break;
+    case 'v': words = "\7virtual"; break;
+    case 'w': words = "\5where\5while"; break;
+    case 'y': words = "\5yield"; break;
+    default: return false;
+  }
+  for (const char* w = words; *w; w += 1 + *w)
+    if (size_t(*w) == text.size() && memcmp(w + 1, text.data(), text.size()) == 0) return true;
   return false;
 }
 
-std::string_view closing_display(Delim delim) {
+Str group_display(Delim delim) {
   switch (delim) {
-    case Delim::Paren: return "`)`";
-    case Delim::Brace: return "`}`";
-    case Delim::Bracket: return "`]`";
+    case Delim::Paren: return msg::kParentheses;
+    case Delim::Brace: return msg::kCurlyBraces;
+    case Delim::Bracket: return msg::kSquareBrackets;
+    case Delim::None: break;
+  }
+  return msg::kInvisibleGroup;
+}
+
+Str closing_display(Delim delim) {
+  switch (delim) {
+    case Delim::Paren: return msg::kCloseParen;
+    case Delim::Brace: return msg::kCloseBrace;
+    case Delim::Bracket: return msg::kCloseBracket;
     case Delim::None: break;
   }
   return "";
@@ -66,126 +82,144 @@ void Parser::normalize() {
   while (p_->kind == Kind::Close && p_ != scope_) ++p_;
 }
 
-const Token* Parser::peek_token() const {
-  const Token* t = skip_none(p_, scope_);
-  return t == scope_ ? nullptr : t;
+// The next token, as peek_token(): usually the cursor itself, since advancing steps over the
+// closes of finished groups already.
+inline const Token* here(const Token* p, const Token* scope) {
+  if (p != scope && p->kind != Kind::Close && !(p->kind == Kind::Open && p->delim == Delim::None)) return p;
+  const Token* t = skip_none(p, scope);
+  return t == scope ? nullptr : t;
 }
 
+const Token* Parser::peek_token() const { return here(p_, scope_); }
+
 const Token* Parser::peek_token2() const {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   if (!t) return nullptr;
   t = skip_none(t->tree_end(), scope_);
   return t == scope_ ? nullptr : t;
 }
 
-bool Parser::peek_keyword(std::string_view kw) const {
-  const Token* t = peek_token();
-  return t && t->is_ident(kw);
+bool Parser::peek_keyword(Str kw) const {
+  const Token* t = here(p_, scope_);
+  return t && t->kind == Kind::Ident && t->text.size() == kw.size() && t->text[0] == kw[0] &&
+         memcmp(t->text.data(), kw.data(), kw.size()) == 0;
 }
 
 bool Parser::peek_ident() const {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   return t && t->kind == Kind::Ident && !is_keyword(t->text);
 }
 
 bool Parser::peek_ident_any() const {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   return t && t->kind == Kind::Ident;
 }
 
-bool Parser::peek_punct(std::string_view op) const {
-  const Token* t = peek_token();
-  for (size_t i = 0; i < op.size(); ++i, ++t) {
-    if (!t || t >= scope_ || !t->is_punct(static_cast<unsigned char>(op[i]))) return false;
-    if (i + 1 < op.size() && !t->joint) return false;
+bool Parser::peek_punct(Str op) const {
+  const Token* t = here(p_, scope_);
+  if (!t || !t->is_punct(static_cast<unsigned char>(op[0]))) return false; // most peeks end here
+  for (size_t i = 1; i < op.size(); ++i) {
+    if (!t->joint) return false;
+    ++t;
+    if (t >= scope_ || !t->is_punct(static_cast<unsigned char>(op[i]))) return false;
   }
   return true;
 }
 
 bool Parser::peek_lifetime() const {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   return t && t->is_punct('\'') && t->joint && t + 1 < scope_ && t[1].kind == Kind::Ident;
 }
 
 bool Parser::peek_literal() const {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   return t && t->kind == Kind::Literal;
 }
 
 bool Parser::peek_group(Delim delim) const {
   if (delim == Delim::None) return p_ != scope_ && p_->is_open(Delim::None);
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   return t && t->is_open(delim);
 }
 
 SpanId Parser::span_here() const {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   if (!t) return end_span_;
   return t->kind == Kind::Open ? t->span_open : t->span;
 }
 
-Error Parser::error_here(std::string message) const { return Error::at(span_here(), std::move(message)); }
-
-Error Parser::error_expected(std::string_view what) const {
-  std::string msg = peek_token() ? "expected " : "unexpected end of input, expected ";
-  msg.append(what);
-  return error_here(std::move(msg));
+Fail Parser::fail(Error&& error) const {
+  shared_->error = move(error);
+  return Fail{};
 }
 
-Error Parser::error_expected_punct(std::string_view op) const { return error_here("expected " + backticked(op)); }
+Fail Parser::error_here(Str message) const { return fail(Error::at(span_here(), message)); }
 
-Result<const Token*> Parser::parse_keyword(std::string_view kw) {
-  if (!peek_keyword(kw)) return error_expected(backticked(kw));
-  const Token* t = peek_token();
+Fail Parser::error_expected(Str what) const {
+  return fail(Error::at(span_here(), peek_token() ? msg::kExpected : msg::kEndExpected, what));
+}
+
+Fail Parser::error_expected_punct(Str op) const { return fail(Error::at(span_here(), msg::kExpectedQuoted, op, "`")); }
+
+namespace {
+// Rule 2 for a keyword: "expected `kw`", prefixed at the end of the scope.
+Fail expected_keyword(const Parser& p, Str kw) {
+  return p.fail(Error::at(p.span_here(), p.peek_token() ? msg::kExpectedQuoted : msg::kEndExpectedQuoted, kw, "`"));
+}
+} // namespace
+
+Result<const Token*> Parser::parse_keyword(Str kw) {
+  if (!peek_keyword(kw)) return expected_keyword(*this, kw);
+  const Token* t = here(p_, scope_);
   p_ = t + 1;
   normalize();
   return t;
 }
 
 Result<const Token*> Parser::parse_ident() {
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   if (t && t->kind == Kind::Ident && is_keyword(t->text))
-    return Error::at(t->span, "expected identifier, found keyword " + backticked(t->text));
-  if (!t || t->kind != Kind::Ident) return error_expected("identifier");
+    return fail(Error::at(t->span, msg::kFoundKeyword, t->text, "`"));
+  if (!t || t->kind != Kind::Ident) return error_expected(msg::kIdentifier);
   p_ = t + 1;
   normalize();
   return t;
 }
 
 Result<const Token*> Parser::parse_ident_any() {
-  const Token* t = peek_token();
-  if (!t || t->kind != Kind::Ident) return error_expected("identifier");
+  const Token* t = here(p_, scope_);
+  if (!t || t->kind != Kind::Ident) return error_expected(msg::kIdentifier);
   p_ = t + 1;
   normalize();
   return t;
 }
 
-Result<const Token*> Parser::parse_punct(std::string_view op) {
+Result<const Token*> Parser::parse_punct(Str op) {
   if (!peek_punct(op)) return error_expected_punct(op);
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   p_ = t + op.size();
   normalize();
   return t;
 }
 
 Result<const Token*> Parser::parse_lifetime() {
-  if (!peek_lifetime()) return error_expected("lifetime");
-  const Token* t = peek_token();
+  if (!peek_lifetime()) return error_expected(msg::kLifetime);
+  const Token* t = here(p_, scope_);
   p_ = t + 2;
   normalize();
   return t;
 }
 
 Result<const Token*> Parser::parse_literal() {
-  if (!peek_literal()) return error_expected("literal");
-  const Token* t = peek_token();
+  if (!peek_literal()) return error_expected(msg::kLiteral);
+  const Token* t = here(p_, scope_);
   p_ = t + 1;
   normalize();
   return t;
 }
 
 Result<const Token*> Parser::parse_tree() {
-  if (p_ == scope_) return Error::at(end_span_, "unexpected end of input, expected token tree");
+  if (p_ == scope_) return fail(Error::at(end_span_, msg::kEndExpectedTree));
   const Token* t = p_;
   p_ = t->tree_end();
   normalize();
@@ -195,16 +229,18 @@ Result<const Token*> Parser::parse_tree() {
 Result<ParsedGroup> Parser::parse_group(Delim delim) {
   const Token* t = delim == Delim::None ? (p_ == scope_ ? nullptr : p_) : peek_token();
   if (!t || !t->is_open(delim)) {
-    switch (delim) {
-      case Delim::Paren: return error_expected("parentheses");
-      case Delim::Brace: return error_expected("curly braces");
-      case Delim::Bracket: return error_expected("square brackets");
-      case Delim::None: return error_expected("invisible group");
-    }
+    return error_expected(group_display(delim));
   }
   p_ = t->partner + 1;
   normalize();
-  return ParsedGroup{t, Parser(t + 1, t->partner, t->span_close, delim != Delim::None, delim, shared_)};
+  return ParsedGroup(t, Parser(t + 1, t->partner, t->span_close, delim != Delim::None, delim, shared_));
+}
+
+Result<const Token*> Parser::skip_group(Delim delim) {
+  auto group = parse_group(delim);
+  if (!group) return group.take_error();
+  group->content.keep_whole();
+  return group->open;
 }
 
 const Token* Parser::first_remaining(bool* in_none) const {
@@ -225,6 +261,7 @@ const Token* Parser::first_remaining(bool* in_none) const {
 }
 
 void Parser::finish(const Parser& content) const {
+  content.finished_ = true;
   if (shared_->unexpected) return;
   bool in_none = false;
   const Token* t = content.first_remaining(&in_none);
@@ -236,7 +273,7 @@ void Parser::finish(const Parser& content) const {
 
 void Parser::record_stall() const {
   if (shared_->unexpected || shared_->stalled_at_end) return;
-  const Token* t = peek_token();
+  const Token* t = here(p_, scope_);
   if (!t) {
     shared_->stalled_at_end = true;
     return;
@@ -245,19 +282,16 @@ void Parser::record_stall() const {
   shared_->unexpected_delimited = false;
 }
 
-std::optional<Error> complete_parse_error(const Parser& outermost) {
+Error complete_parse_error(const Parser& outermost) {
   const ParseShared& s = *outermost.shared();
   if (s.unexpected) {
-    std::string msg = "unexpected token";
-    if (s.unexpected_delimited && s.unexpected_delim != Delim::None) {
-      msg += ", expected ";
-      msg += closing_display(s.unexpected_delim);
-    }
-    return Error::at(s.unexpected->span, std::move(msg));
+    if (s.unexpected_delimited && s.unexpected_delim != Delim::None)
+      return Error::at(s.unexpected->span, msg::kUnexpectedTokenExpected, closing_display(s.unexpected_delim));
+    return Error::at(s.unexpected->span, msg::kUnexpectedToken);
   }
-  if (s.stalled_at_end) return Error::at(outermost.end_span(), "unexpected end of input");
-  if (const Token* t = outermost.first_remaining(nullptr)) return Error::at(t->span, "unexpected token");
-  return std::nullopt;
+  if (s.stalled_at_end) return Error::at(outermost.end_span(), msg::kUnexpectedEnd);
+  if (const Token* t = outermost.first_remaining(nullptr)) return Error::at(t->span, msg::kUnexpectedToken);
+  return Error();
 }
 
 Parser::Nest::Nest(const Parser& p)
@@ -265,75 +299,68 @@ Parser::Nest::Nest(const Parser& p)
 
 Parser::Nest::~Nest() { --shared_->depth; }
 
-Error Parser::Nest::error() const {
-  return Error::at(span_, "nesting too deep: velto reads at most 256 levels of nested types and expressions");
+Fail Parser::Nest::error() const {
+  shared_->error = Error::at(span_, msg::kTooDeep);
+  return Fail{};
 }
 
-bool Lookahead::peek_keyword(std::string_view kw) {
+bool Lookahead::peek_keyword(Str kw) {
   if (p_.peek_keyword(kw)) return true;
-  add(backticked(kw));
+  add(kw, true);
   return false;
 }
 
-bool Lookahead::peek_punct(std::string_view op) {
+bool Lookahead::peek_punct(Str op) {
   if (p_.peek_punct(op)) return true;
-  add(backticked(op));
+  add(op, true);
   return false;
 }
 
 bool Lookahead::peek_ident() {
   if (p_.peek_ident()) return true;
-  add("identifier");
+  add(msg::kIdentifier);
   return false;
 }
 
 bool Lookahead::peek_lifetime() {
   if (p_.peek_lifetime()) return true;
-  add("lifetime");
+  add(msg::kLifetime);
   return false;
 }
 
 bool Lookahead::peek_literal() {
   if (p_.peek_literal()) return true;
-  add("literal");
+  add(msg::kLiteral);
   return false;
 }
 
 bool Lookahead::peek_group(Delim delim) {
   if (p_.peek_group(delim)) return true;
-  switch (delim) {
-    case Delim::Paren: add("parentheses"); break;
-    case Delim::Brace: add("curly braces"); break;
-    case Delim::Bracket: add("square brackets"); break;
-    case Delim::None: add("invisible group"); break;
-  }
+  add(group_display(delim));
   return false;
 }
 
 bool Lookahead::peek_end() {
   if (p_.at_end()) return true;
-  if (p_.delimited() && p_.delim() != Delim::None) add(std::string(closing_display(p_.delim())));
+  if (p_.delimited() && p_.delim() != Delim::None) add(closing_display(p_.delim()));
   return false;
 }
 
-Error Lookahead::error() const {
+Fail Lookahead::error() const {
   const Token* t = p_.peek_token();
-  if (alternatives_.empty()) {
-    if (!t) return Error::at(p_.end_span(), "unexpected end of input");
-    return Error::at(t->span, "unexpected token");
+  if (count_ == 0) {
+    if (!t) return p_.fail(Error::at(p_.end_span(), msg::kUnexpectedEnd));
+    return p_.fail(Error::at(t->span, msg::kUnexpectedToken));
   }
-  std::string what;
-  if (alternatives_.size() == 1) {
-    what = alternatives_[0];
-  } else if (alternatives_.size() == 2) {
-    what = alternatives_[0] + " or " + alternatives_[1];
-  } else {
-    what = "one of: ";
-    for (size_t i = 0; i < alternatives_.size(); ++i) {
-      if (i) what += ", ";
-      what += alternatives_[i];
-    }
+  Text what;
+  bool ok = count_ <= 2 || what.append(msg::kOneOf);
+  for (int i = 0; i < count_; ++i) {
+    if (i) ok = ok && what.append(count_ == 2 ? msg::kOr : msg::kListSeparator);
+    if (alternatives_[i].quoted) ok = ok && what.push('`');
+    ok = ok && what.append(Str(alternatives_[i].text, alternatives_[i].len));
+    if (alternatives_[i].quoted) ok = ok && what.push('`');
   }
+  if (!ok) return p_.out_of_memory();
   return p_.error_expected(what);
 }
 

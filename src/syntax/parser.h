@@ -4,23 +4,20 @@
 #ifndef VELTO_SYNTAX_PARSER_H
 #define VELTO_SYNTAX_PARSER_H
 
-#include <string>
-#include <string_view>
-#include <vector>
-
+#include "base/str.h"
 #include "diag/error.h"
-#include "syntax/token.h"
+#include "token/token.h"
 
 namespace velto {
 
 // The words that can never be an identifier (a raw identifier keeps its `r#` and never matches).
-bool is_keyword(std::string_view text);
+bool is_keyword(Str text);
 
 // Deepest nesting of parse steps (types in types, expressions in groups, ...) accepted before
 // the parse gives up with a compile error instead of risking the stack.
 inline constexpr int kMaxDepth = 256;
 
-struct ParsedGroup;
+class ParsedGroup;
 
 // State shared by every scope of one complete parse.
 struct ParseShared {
@@ -29,12 +26,16 @@ struct ParseShared {
   Delim unexpected_delim = Delim::None;
   bool stalled_at_end = false; // a loop stopped without input left to blame
   int depth = 0;
+  // The sink: the error of the step that failed last. A failure travels up as a bare Fail, so
+  // the last error made is the one the failed parse reports.
+  Error error;
 };
 
 // A position inside one scope. Scopes end at the Close entry of their group (or at the buffer's
 // End); groups without delimiters are looked through wherever a single token is expected.
 class Parser {
  public:
+  Parser() = default; // stands for nothing until assigned
   Parser(const Token* begin, const Token* scope_end, SpanId end_span, bool delimited, Delim delim, ParseShared* shared);
 
   // --- where we are ---
@@ -53,42 +54,54 @@ class Parser {
   void advance_to(const Parser& fork) { p_ = fork.p_; }
 
   // --- peeking (nothing is consumed) ---
-  bool peek_keyword(std::string_view kw) const;
+  bool peek_keyword(Str kw) const;
   bool peek_ident() const;     // an identifier that is not a keyword
   bool peek_ident_any() const; // any identifier, keywords included
   // Punctuation as written: every character but the last must be joint.
-  bool peek_punct(std::string_view op) const;
+  bool peek_punct(Str op) const;
   bool peek_lifetime() const;
+  // `=` that is not the start of `==`, and the one that starts neither `==` nor `=>` (the `=` of a
+  // binding, a default or a pattern's end).
+  bool peek_eq() const { return peek_punct("=") && !peek_punct("=="); }
+  bool peek_lone_eq() const { return peek_eq() && !peek_punct("=>"); }
   bool peek_literal() const;
   bool peek_group(Delim delim) const; // Delim::None: the next tree is a group without delimiters
 
   // --- consuming; each failure follows the rules above ---
-  Result<const Token*> parse_keyword(std::string_view kw);
+  Result<const Token*> parse_keyword(Str kw);
   Result<const Token*> parse_ident();     // "expected identifier" / "... found keyword `x`"
   Result<const Token*> parse_ident_any(); // also accepts keywords
   // Returns the first character's token; the others follow it in the buffer.
-  Result<const Token*> parse_punct(std::string_view op);
+  Result<const Token*> parse_punct(Str op);
   Result<const Token*> parse_lifetime(); // the `'` token; the name follows it
   Result<const Token*> parse_literal();
   // Takes one token tree as it stands, a group without delimiters included.
   Result<const Token*> parse_tree();
-  // A delimited group; the content is a nested scope that ends at the closing delimiter. Call
-  // finish() on the content when done with it.
-  Result<struct ParsedGroup> parse_group(Delim delim);
-  // Records the first leftover token of a finished nested scope for the complete-parse rule.
+  // A delimited group; the content is a nested scope that ends at the closing delimiter. Its
+  // leftover tokens are recorded when the group goes out of scope, or earlier by finish().
+  Result<ParsedGroup> parse_group(Delim delim);
+  // A delimited group taken whole, its contents never looked into; the Open entry.
+  Result<const Token*> skip_group(Delim delim);
+  // Records the first leftover token of a finished nested scope for the complete-parse rule, at
+  // this point of the parse rather than when the group goes out of scope.
   void finish(const Parser& content) const;
+  // A scope whose leftovers do not count: a group taken whole, or a look ahead that is dropped.
+  void keep_whole() const { finished_ = true; }
+  bool finished() const { return finished_; }
   // Records that a loop stopped here without consuming anything: the complete parse then fails at
   // this token, as it does for a leftover one.
   void record_stall() const;
 
-  // --- errors ---
+  // --- errors: each puts its error value into the parse's sink and returns the failure ---
+  Fail fail(Error&& error) const;
+  Fail out_of_memory() const { return fail(Error::out_of_memory()); }
   // Rule 2: "expected <what>" at the next token (a group: its opening delimiter), or with the
   // prefix "unexpected end of input, " at the end-of-input span.
-  Error error_expected(std::string_view what) const;
+  Fail error_expected(Str what) const;
   // Rule 3: punctuation, never prefixed.
-  Error error_expected_punct(std::string_view op) const;
+  Fail error_expected_punct(Str op) const;
   // A message at the next token (a group: its opening delimiter) or the end-of-input span.
-  Error error_here(std::string message) const;
+  Fail error_here(Str message) const;
   SpanId span_here() const;
 
   // --- nesting ---
@@ -100,7 +113,7 @@ class Parser {
     Nest(const Nest&) = delete;
     Nest& operator=(const Nest&) = delete;
     bool too_deep() const { return too_deep_; }
-    Error error() const;
+    Fail error() const;
 
    private:
     ParseShared* shared_;
@@ -116,12 +129,13 @@ class Parser {
 
  private:
   void normalize();
-  const Token* p_;
-  const Token* scope_;
-  SpanId end_span_;
-  bool delimited_;
-  Delim delim_;
-  ParseShared* shared_;
+  const Token* p_ = nullptr;
+  const Token* scope_ = nullptr;
+  SpanId end_span_ = kCallSite;
+  bool delimited_ = false;
+  Delim delim_ = Delim::None;
+  ParseShared* shared_ = nullptr;
+  mutable bool finished_ = false; // as a group's contents: leftovers recorded or not to be
 };
 
 // Drives one parser loop so that no input can make it spin: call next() before every iteration.
@@ -145,9 +159,21 @@ class Progress {
   const Token* last_ = nullptr;
 };
 
-// A delimited group just read: its Open entry and a parser over its contents.
-struct ParsedGroup {
-  const Token* open;
+// A delimited group just read: its Open entry and a parser over its contents. However a step
+// leaves it (done, failed, or forgetting to finish), the contents' leftover tokens are recorded
+// for the complete-parse rule when the group goes out of scope, unless finish() or keep_whole()
+// dealt with them.
+class ParsedGroup {
+ public:
+  ParsedGroup() = default;
+  ParsedGroup(const Token* open_entry, const Parser& inner) : open(open_entry), content(inner) {}
+  ParsedGroup(ParsedGroup&& o) : open(o.open), content(o.content) { o.content.keep_whole(); }
+  ParsedGroup& operator=(ParsedGroup&&) = delete;
+  ~ParsedGroup() {
+    if (open && !content.finished()) content.finish(content);
+  }
+
+  const Token* open = nullptr;
   Parser content;
 };
 
@@ -155,41 +181,79 @@ struct ParsedGroup {
 class Lookahead {
  public:
   explicit Lookahead(const Parser& p) : p_(p) {}
-  bool peek_keyword(std::string_view kw);
-  bool peek_punct(std::string_view op);
+  bool peek_keyword(Str kw);
+  bool peek_punct(Str op);
   bool peek_ident();
   bool peek_lifetime();
   bool peek_literal();
   bool peek_group(Delim delim);
   bool peek_end(); // the end of the scope: shows as its closing delimiter, left out outermost
-  // Records an alternative checked some other way.
-  void add(std::string display) { alternatives_.push_back(std::move(display)); }
-  Error error() const;
+  // Records an alternative checked some other way; `quoted` puts it between backticks.
+  void add(Str display, bool quoted = false) {
+    VELTO_CHECK(count_ < kMax);
+    if (count_ < kMax) alternatives_[count_++] = Alternative{display.data(), uint32_t(display.size()), quoted};
+  }
+  Fail error() const;
 
  private:
+  struct Alternative { // left unset until added: a lookahead is made at every choice
+    const char* text;
+    uint32_t len;
+    bool quoted;
+  };
+  static constexpr int kMax = 8; // the grammar offers at most a handful at one place
   const Parser& p_;
-  std::vector<std::string> alternatives_;
+  Alternative alternatives_[kMax];
+  int count_ = 0;
 };
 
-// The complete-parse check after the outermost step succeeded.
-std::optional<Error> complete_parse_error(const Parser& outermost);
+// Drives a loop over items separated by `,`, a trailing comma allowed: call next() before every
+// item. From the second call on it reads the comma that ends the previous item, and is false
+// when none follows; like Progress it also ends a loop that would not advance.
+class Separated {
+ public:
+  explicit Separated(Parser& p) : p_(p), step_(p) {}
+  bool next() {
+    comma_ = nullptr;
+    if (started_) {
+      if (!p_.peek_punct(",")) return false;
+      auto comma = p_.parse_punct(","); // peeked: cannot fail
+      comma_ = *comma;
+    }
+    started_ = true;
+    return step_.next();
+  }
+  // The comma the last next() read: it ends the item before the one about to be read.
+  const Token* comma() const { return comma_; }
+
+ private:
+  Parser& p_;
+  Progress step_;
+  const Token* comma_ = nullptr;
+  bool started_ = false;
+};
+
+// The complete-parse check after the outermost step succeeded; empty when nothing is left.
+Error complete_parse_error(const Parser& outermost);
 
 // Runs `step` over a whole token run as one complete parse (rule 5) whose outermost
-// end-of-input span is `end_span`.
+// end-of-input span is `end_span`; the step's failure comes back as the sink's error value.
 template <class F>
-auto parse_complete(Range tokens, const Token* scope_end, SpanId end_span, F step)
-    -> decltype(step(std::declval<Parser&>())) {
+auto parse_complete(Range tokens, const Token* scope_end, SpanId end_span, F step) {
   ParseShared shared;
   Parser p(tokens.begin, scope_end, end_span, false, Delim::None, &shared);
   auto result = step(p);
-  if (!result.ok()) return result;
-  std::optional<Error> leftover = complete_parse_error(p);
-  if (leftover) return std::move(*leftover);
-  return result;
+  using Value = typename decltype(result)::Value;
+  if (!result.ok()) return Outcome<Value>(move(shared.error));
+  Error leftover = complete_parse_error(p);
+  if (!leftover.empty()) return Outcome<Value>(move(leftover));
+  return Outcome<Value>(result.take());
 }
 
+// What a group with this delimiter is called in messages, as in "parentheses".
+Str group_display(Delim delim);
 // Display text of a delimiter's closing character, as in "`)`".
-std::string_view closing_display(Delim delim);
+Str closing_display(Delim delim);
 
 } // namespace velto
 

@@ -177,7 +177,7 @@ class Reassembly {
   std::string problem_;
 };
 
-void reassemble_attrs(Reassembly& r, const std::vector<Attribute>& attrs) {
+void reassemble_attrs(Reassembly& r, Slice<Attribute> attrs) {
   for (const Attribute& a : attrs) r.node("attribute", a);
 }
 
@@ -188,7 +188,7 @@ void reassemble_where(Reassembly& r, const Generics& g) {
   r.piece("where clause", out);
 }
 
-void reassemble_fields(Reassembly& r, const std::vector<Field>& fields, Delim d) {
+void reassemble_fields(Reassembly& r, Slice<Field> fields, Delim d) {
   r.enter("field list", d);
   for (const Field& f : fields) {
     const Token* begin = r.at();
@@ -318,7 +318,7 @@ class Checker {
 
   void fail_error(const Error& e, const Token* keyword, const char* context) {
     const ErrorEntry& entry = e.entries().front();
-    std::string msg = context + entry.message;
+    std::string msg = context + str(entry.message);
     if (entry.start == kCallSite) msg += " (at the end of the item)";
     fail(entry.start, keyword, std::move(msg));
   }

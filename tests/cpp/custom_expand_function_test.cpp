@@ -25,7 +25,7 @@ struct Expanded {
     auto f = parse_complete(src.all(), src.buffer().end(), kCallSite,
                             [&](Parser& p) { return parse_function(p, no_args.all(), no_args.buffer().end()); });
     if (!f) {
-      failure = f.error().entries().front().message;
+      failure = str(f.error().entries().front().message);
       return;
     }
     out = expand_function_body(f.take());
@@ -194,7 +194,7 @@ std::string attribute(const char* args_text, const char* item_text, bool spans) 
   TokenStream out;
   for (size_t k = 0; k < got.len; ++k) {
     const velto_token& t = got.tokens[k];
-    std::string_view text(got.text + t.text, t.len);
+    Str text(got.text + t.text, t.len);
     switch (t.kind) {
       case VELTO_IDENT: out.ident(text, t.span); break;
       case VELTO_PUNCT: out.punct(t.ch, t.flag != 0, t.span); break;

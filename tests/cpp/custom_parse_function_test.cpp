@@ -19,11 +19,11 @@ class Declaration {
 
   const Source& item() const { return item_; }
   const Source& args() const { return args_; }
-  Result<Function>& result() { return *result_; }
+  Outcome<Function>& result() { return *result_; }
   bool lexed() const { return item_.ok() && args_.ok(); }
 
  private:
-  std::optional<Result<Function>> run() {
+  std::optional<Outcome<Function>> run() {
     if (!lexed()) return std::nullopt;
     Range args = args_.all();
     const Token* args_end = args_.buffer().end();
@@ -33,7 +33,7 @@ class Declaration {
 
   Source item_;
   Source args_;
-  std::optional<Result<Function>> result_;
+  std::optional<Outcome<Function>> result_;
 };
 
 template <class Emit>
@@ -78,7 +78,7 @@ std::string described(const Error& e, const Source& src) {
   std::string r;
   for (const ErrorEntry& entry : e.entries()) {
     if (!r.empty()) r += "; ";
-    r += entry.message + " @ " + src.describe(entry.start);
+    r += str(entry.message) + " @ " + src.describe(entry.start);
     if (entry.end != entry.start) r += ".." + src.describe(entry.end);
   }
   return r;

@@ -75,13 +75,13 @@ std::vector<std::string> actual_lines(const Source& src, const Error& error) {
   std::vector<std::string> lines;
   for (const ErrorEntry& e : error.entries()) {
     std::string start = src.describe(e.start), end = src.describe(e.end);
-    lines.push_back(e.message + " @ " + start + (end == start ? "" : " .. " + end));
+    lines.push_back(str(e.message) + " @ " + start + (end == start ? "" : " .. " + end));
   }
   return lines;
 }
 
 // The derive input of a test source; the source must outlive it.
-Result<DeriveInput> parse_input(const Source& src) {
+Outcome<DeriveInput> parse_input(const Source& src) {
   return parse_complete(src.all(), src.buffer().end(), kCallSite, parse_derive_input);
 }
 
@@ -111,7 +111,7 @@ void check_repr_cases(const std::vector<ReprCase>& cases) {
     ASSERT_TRUE(src.ok()) << src.error();
     auto input = parse_input(src);
     ASSERT_TRUE(input.ok()) << actual_lines(src, input.error())[0];
-    Status status = check_repr(*input);
+    Checked status = check_repr(*input);
     if (c.errors.empty()) {
       EXPECT_TRUE(status.ok()) << testing::PrintToString(actual_lines(src, status.error()));
       continue;

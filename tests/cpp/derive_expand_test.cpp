@@ -31,7 +31,7 @@ std::string squash(std::string_view text) {
   return r;
 }
 
-using Expand = Result<TokenStream> (*)(DeriveInput&&);
+using Expand = Outcome<TokenStream> (*)(DeriveInput&&);
 
 struct Expanded {
   bool ok = false;
@@ -46,13 +46,13 @@ Expanded expand(const Source& src, Expand fn) {
   Expanded e;
   auto input = parse_complete(src.all(), src.buffer().end(), kCallSite, parse_derive_input);
   if (!input) {
-    e.text = "parse error: " + input.error().entries()[0].message;
+    e.text = "parse error: " + str(input.error().entries()[0].message);
     return e;
   }
   auto out = fn(input.take());
   if (!out) {
     for (const ErrorEntry& entry : out.error().entries())
-      e.text += (e.text.empty() ? "" : " | ") + entry.message + " @ " + src.describe(entry.start);
+      e.text += (e.text.empty() ? "" : " | ") + str(entry.message) + " @ " + src.describe(entry.start);
     return e;
   }
   e.ok = true;

@@ -148,23 +148,24 @@ TEST(ErrorRender, CombiningKeepsOrder) {
 }
 
 TEST(ErrorRender, CollectStartsThenAppends) {
-  std::optional<Error> all;
+  Error all;
+  EXPECT_TRUE(all.empty());
   collect(all, Error::at(kCallSite, "one"));
-  ASSERT_TRUE(all.has_value());
+  ASSERT_FALSE(all.empty());
   collect(all, Error::at(kCallSite, "two"));
-  ASSERT_EQ(all->entries().size(), 2u);
-  EXPECT_EQ(all->entries()[1].message, "two");
+  ASSERT_EQ(all.entries().size(), 2u);
+  EXPECT_EQ(all.entries()[1].message, "two");
 }
 
 TEST(ErrorRender, MessageWithQuotesAndBackslashes) {
   Source src("");
   const std::string message = R"(expected `"` or `\`, found "\n")";
-  Error e = Error::at(kCallSite, message);
+  Error e = Error::at(kCallSite, as_str(message));
   TokenStream out;
   e.render(out);
   const velto_token& lit = out.tokens()[8];
   ASSERT_EQ(lit.kind, VELTO_STRING);
-  EXPECT_EQ(out.text().substr(lit.text, lit.len), message); // the value, not an escaped form
+  EXPECT_EQ(str(out.text().substr(lit.text, lit.len)), message); // the value, not an escaped form
   EXPECT_EQ(render(out, src), R"(:: core :: compile_error ! { "expected `\"` or `\\`, found \"\\n\"" })");
 }
 

@@ -139,7 +139,7 @@ TEST(Render, NewTokensOfTheCore) {
   out.op("::", kCallSite);
   out.ident("core", kCallSite);
   out.open(Delim::Brace, 1);
-  out.string(std::string_view("q\"b\\s\n\t\r\0\x01\x7f é", 14), 1);
+  out.string(Str("q\"b\\s\n\t\r\0\x01\x7f é", 14), 1);
   out.close();
   out.open(Delim::None, kCallSite);
   out.punct('\'', true, kCallSite);

@@ -20,13 +20,13 @@ Status drop(Result<T> r) {
 }
 
 Step kw(std::string k) {
-  return [k](Parser& p) { return drop(p.parse_keyword(k)); };
+  return [k](Parser& p) { return drop(p.parse_keyword(as_str(k))); };
 }
 Step ident() {
   return [](Parser& p) { return drop(p.parse_ident()); };
 }
 Step punct(std::string op) {
-  return [op](Parser& p) { return drop(p.parse_punct(op)); };
+  return [op](Parser& p) { return drop(p.parse_punct(as_str(op))); };
 }
 Step nothing() {
   return [](Parser&) { return success(); };
@@ -54,15 +54,31 @@ Step group(Delim d, Step inner = nothing()) {
   };
 }
 
+// The same, but the step never calls finish(): the group's scope records its leftovers itself.
+Step unfinished(Delim d, Step inner) {
+  return [d, inner](Parser& p) -> Status {
+    Result<ParsedGroup> g = p.parse_group(d);
+    if (!g.ok()) return g.take_error();
+    return inner(g->content);
+  };
+}
+
+// A group taken whole: its contents never count as leftovers.
+Step whole(Delim d) {
+  return [d](Parser& p) { return drop(p.skip_group(d)); };
+}
+
 // Tries the alternatives in order: "kw:x", "punct:x", "ident", "lifetime", "paren", "end".
 Step choose(std::vector<std::string> alternatives) {
   return [alternatives](Parser& p) -> Status {
     Lookahead look(p);
     for (const std::string& a : alternatives) {
+      // The lookahead keeps its alternatives' texts: views into `alternatives`, which outlives it.
+      Str word = as_str(std::string_view(a).substr(a.find(':') + 1));
       if (a.rfind("kw:", 0) == 0) {
-        if (look.peek_keyword(a.substr(3))) return drop(p.parse_keyword(a.substr(3)));
+        if (look.peek_keyword(word)) return drop(p.parse_keyword(word));
       } else if (a.rfind("punct:", 0) == 0) {
-        if (look.peek_punct(a.substr(6))) return drop(p.parse_punct(a.substr(6)));
+        if (look.peek_punct(word)) return drop(p.parse_punct(word));
       } else if (a == "ident") {
         if (look.peek_ident()) return drop(p.parse_ident());
       } else if (a == "lifetime") {
@@ -79,11 +95,11 @@ Step choose(std::vector<std::string> alternatives) {
 
 // "ok", or the one entry as "message@start" ("message@start..end" when the ends differ).
 std::string outcome(const Source& src, const Step& step) {
-  Status r = parse_complete(src.all(), src.buffer().end(), kCallSite, [&](Parser& p) { return step(p); });
+  Checked r = parse_complete(src.all(), src.buffer().end(), kCallSite, [&](Parser& p) { return step(p); });
   if (r.ok()) return "ok";
-  const std::vector<ErrorEntry>& e = r.error().entries();
+  auto e = r.error().entries();
   if (e.size() != 1) return "entries: " + std::to_string(e.size());
-  std::string s = e[0].message + "@" + src.describe(e[0].start);
+  std::string s = str(e[0].message) + "@" + src.describe(e[0].start);
   if (e[0].end != e[0].start) s += ".." + src.describe(e[0].end);
   return s;
 }
@@ -178,7 +194,14 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"failing step beats recorded", "(a b) c", seq({group(P, ident()), punct(";")}), "expected `;`@1:7"},
         RuleCase{"outermost", "a b", ident(), "unexpected token@1:3"},
         RuleCase{"outermost group", "a (b)", ident(), "unexpected token@1:3-1:5"},
-        RuleCase{"all consumed", "a (b c)", seq({ident(), group(P, seq({ident(), ident()}))}), "ok"}));
+        RuleCase{"all consumed", "a (b c)", seq({ident(), group(P, seq({ident(), ident()}))}), "ok"},
+        RuleCase{"leftover without finish", "(a b)", unfinished(P, ident()), "unexpected token, expected `)`@1:4"},
+        RuleCase{"leftover without finish, inner group", "[x (a b)]", group(K, seq({ident(), unfinished(P, ident())})),
+                 "unexpected token, expected `)`@1:7"},
+        RuleCase{"without finish, first recording stands", "(a b) [c d]",
+                 seq({unfinished(P, ident()), group(K, ident())}), "unexpected token, expected `)`@1:4"},
+        RuleCase{"group taken whole", "(a b) [c]", seq({whole(P), whole(K)}), "ok"},
+        RuleCase{"group taken whole, leftover after", "(a b) c", whole(P), "unexpected token@1:7"}));
 
 INSTANTIATE_TEST_SUITE_P(
     InvisibleGroups, Rules,

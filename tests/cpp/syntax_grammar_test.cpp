@@ -17,15 +17,15 @@ namespace {
 
 // "ok", or the one entry as "message@start" ("..end" added when the ends differ).
 std::string grammar_error_text(const Source& src, const Error& error) {
-  const std::vector<ErrorEntry>& e = error.entries();
+  auto e = error.entries();
   if (e.size() != 1) return "entries: " + std::to_string(e.size());
-  std::string s = e[0].message + "@" + src.describe(e[0].start);
+  std::string s = str(e[0].message) + "@" + src.describe(e[0].start);
   if (e[0].end != e[0].start) s += ".." + src.describe(e[0].end);
   return s;
 }
 
 template <class T, class Step>
-Result<T> grammar_parse(const Source& src, Step step) {
+Outcome<T> grammar_parse(const Source& src, Step step) {
   return parse_complete(src.all(), src.buffer().end(), kCallSite, step);
 }
 
@@ -43,7 +43,7 @@ std::string grammar_with_spans(Range range, const Source& src) {
 
 std::string grammar_kind(const Type& ty) {
   switch (ty.kind) {
-    case TypeKind::Path: return "Path:" + std::string(ty.last_ident ? ty.last_ident->text : "?");
+    case TypeKind::Path: return "Path:" + str(ty.last_ident ? ty.last_ident->text : "?");
     case TypeKind::Tuple: return "Tuple:" + std::to_string(ty.tuple_elems);
     case TypeKind::Other: break;
   }
@@ -273,7 +273,7 @@ std::string grammar_attr(const Attribute& a, const Source& src) {
       break;
   }
   if (a.path.leading_colon) s += " leading::";
-  s += " segs=" + std::to_string(a.path.segments.size());
+  s += " segs=" + std::to_string(a.path.segments);
   return s;
 }
 
@@ -284,13 +284,13 @@ TEST_P(AttrTable, Recorded) {
   const GrammarCase& c = GetParam();
   Source src(c.source);
   ASSERT_TRUE(src.ok()) << src.error();
-  auto attrs = grammar_parse<std::vector<Attribute>>(src, [](Parser& p) -> Result<std::vector<Attribute>> {
+  auto attrs = grammar_parse<Vec<Attribute>>(src, [](Parser& p) -> Result<Vec<Attribute>> {
     auto inner = parse_inner_attributes(p);
     if (!inner) return inner.take_error();
     auto outer = parse_outer_attributes(p);
     if (!outer) return outer.take_error();
-    std::vector<Attribute> all = inner.take();
-    for (Attribute& a : *outer) all.push_back(a);
+    Vec<Attribute> all = inner.take();
+    for (Attribute& a : *outer) EXPECT_TRUE(all.push(a));
     return all;
   });
   if (!attrs) {
@@ -354,9 +354,9 @@ TEST(Attributes, RequirePathOnly) {
   for (const GrammarCase& c : cases) {
     SCOPED_TRACE(c.source);
     Source src(c.source);
-    auto attrs = grammar_parse<std::vector<Attribute>>(src, parse_outer_attributes);
+    auto attrs = grammar_parse<Vec<Attribute>>(src, parse_outer_attributes);
     ASSERT_TRUE(attrs.ok());
-    Status s = require_path_only((*attrs)[0]);
+    Checked s = require_path_only((*attrs)[0]);
     EXPECT_EQ(s.ok() ? "ok" : grammar_error_text(src, s.error()), c.expected);
   }
 }
@@ -496,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- derive inputs ---------------------------------------------------------------------------------
 
-std::string grammar_fields(const std::vector<Field>& fields, const Source& src) {
+std::string grammar_fields(Slice<Field> fields, const Source& src) {
   std::string s;
   for (const Field& f : fields) {
     s += "[";
@@ -505,7 +505,7 @@ std::string grammar_fields(const std::vector<Field>& fields, const Source& src) 
     print(vis, f.vis);
     if (!vis.empty()) s += render(vis, src) + " ";
     if (f.unsafe_marker) s += "unsafe ";
-    if (f.name) s += std::string(f.name->text) + ": ";
+    if (f.name) s += str(f.name->text) + ": ";
     s += grammar_rendered(f.ty.range, src) + " " + grammar_kind(f.ty) + "]";
   }
   return s;
@@ -513,14 +513,14 @@ std::string grammar_fields(const std::vector<Field>& fields, const Source& src) 
 
 std::string grammar_input(const DeriveInput& in, const Source& src) {
   const char* bodies[] = {"named", "unnamed", "unit", "enum", "union"};
-  std::string s = std::string(in.keyword->text) + " " + std::string(in.ident->text) +
-                  " attrs=" + std::to_string(in.attrs.size()) + " " + bodies[static_cast<int>(in.body)];
+  std::string s = str(in.keyword->text) + " " + str(in.ident->text) + " attrs=" + std::to_string(in.attrs.size()) +
+                  " " + bodies[static_cast<int>(in.body)];
   if (!in.generics.params.empty()) s += " params=" + std::to_string(in.generics.params.size());
   if (in.generics.where.where_kw) s += " where[" + grammar_rendered(in.generics.where.predicates, src) + "]";
   if (!in.fields.empty()) s += " " + grammar_fields(in.fields, src);
   for (const Variant& v : in.variants) {
     const char* kinds[] = {"{}", "()", ""};
-    s += " " + std::string(v.name->text) + kinds[static_cast<int>(v.fields_kind)] + std::to_string(v.attrs.size());
+    s += " " + str(v.name->text) + kinds[static_cast<int>(v.fields_kind)] + std::to_string(v.attrs.size());
     if (!v.fields.empty()) s += grammar_fields(v.fields, src);
     if (!v.discriminant.empty()) s += "=" + grammar_rendered(v.discriminant, src);
   }

@@ -11,7 +11,7 @@
 namespace velto::test {
 namespace {
 
-Result<DeriveInput> print_parse(const Source& src) {
+Outcome<DeriveInput> print_parse(const Source& src) {
   return parse_complete(src.all(), src.buffer().end(), kCallSite, parse_derive_input);
 }
 
@@ -25,26 +25,28 @@ struct PrintedNode {
 
 class PrintNodes {
  public:
-  void add(std::string label, const TokenStream& tokens) { nodes_.push_back(PrintedNode{std::move(label), tokens}); }
+  void add(std::string label, TokenStream&& tokens) {
+    nodes_.push_back(PrintedNode{std::move(label), std::move(tokens)});
+  }
   void range(std::string label, Range r) {
     TokenStream out;
     out.print(r);
-    add(std::move(label), out);
+    add(std::move(label), std::move(out));
   }
   template <class Node>
   void node(std::string label, const Node& n) {
     TokenStream out;
     print(out, n);
-    add(std::move(label), out);
+    add(std::move(label), std::move(out));
   }
-  void attrs(const std::string& label, const std::vector<Attribute>& attrs) {
+  void attrs(const std::string& label, Slice<Attribute> attrs) {
     for (const Attribute& a : attrs) {
       node(label + "attr", a);
       node(label + "attr path", a.path);
       if (a.args == AttrArgs::NameValue) range(label + "attr value", a.value);
     }
   }
-  void fields(const std::string& label, const std::vector<Field>& fields) {
+  void fields(const std::string& label, Slice<Field> fields) {
     for (const Field& f : fields) {
       range(label + "field", f.range);
       attrs(label + "  ", f.attrs);
@@ -69,10 +71,10 @@ PrintNodes print_every_node(const DeriveInput& in) {
   }
   TokenStream written;
   print_generic_params(written, in.generics);
-  if (!written.empty()) n.add("generics", written);
+  if (!written.empty()) n.add("generics", std::move(written));
   TokenStream where;
   print_where_clause(where, in.generics);
-  if (!where.empty()) n.add("where", where);
+  if (!where.empty()) n.add("where", std::move(where));
   n.fields("", in.fields);
   for (const Variant& v : in.variants) {
     n.range("variant", v.range);

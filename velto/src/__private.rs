@@ -69,31 +69,37 @@ pub const fn assert_trivial<T>() {
 /// [`LayoutUnsized`] instead, once that trait is in scope. The same happens
 /// in generic code where `T: ?Sized` is not known to be sized.
 ///
+/// The constants hold functions that compute the value when called, not the
+/// value itself: evaluating a constant never asks for the layout of `T`. A
+/// struct with an unsized field before its last one is `Sized` to the type
+/// checker but has no layout; the compiler reports that struct once, and the
+/// layout check that the derive wrote for it adds nothing.
+///
 /// ```
 /// use velto::__private::{Layout, LayoutUnsized};
 ///
-/// assert_eq!(Layout::<u32>::SIZE, Some(4));
-/// assert_eq!(Layout::<u32>::ALIGN, Some(4));
-/// assert_eq!(Layout::<()>::SIZE, Some(0));
-/// assert_eq!(Layout::<str>::SIZE, None);
-/// assert_eq!(Layout::<[u16]>::ALIGN, None);
-/// assert_eq!(Layout::<dyn core::fmt::Debug>::SIZE, None);
+/// assert_eq!(Layout::<u32>::SIZE.map(|f| f()), Some(4));
+/// assert_eq!(Layout::<u32>::ALIGN.map(|f| f()), Some(4));
+/// assert_eq!(Layout::<()>::SIZE.map(|f| f()), Some(0));
+/// assert!(Layout::<str>::SIZE.is_none());
+/// assert!(Layout::<[u16]>::ALIGN.is_none());
+/// assert!(Layout::<dyn core::fmt::Debug>::SIZE.is_none());
 /// ```
 pub struct Layout<T: ?Sized>(PhantomData<*const T>);
 
 impl<T> Layout<T> {
     /// `size_of::<T>()`.
-    pub const SIZE: Option<usize> = Some(size_of::<T>());
+    pub const SIZE: Option<fn() -> usize> = Some(size_of::<T>);
     /// `align_of::<T>()`.
-    pub const ALIGN: Option<usize> = Some(align_of::<T>());
+    pub const ALIGN: Option<fn() -> usize> = Some(align_of::<T>);
 }
 
 /// The fallback layout constants for a type of unknown size: see [`Layout`].
 pub trait LayoutUnsized {
     /// Always `None`.
-    const SIZE: Option<usize> = None;
+    const SIZE: Option<fn() -> usize> = None;
     /// Always `None`.
-    const ALIGN: Option<usize> = None;
+    const ALIGN: Option<fn() -> usize> = None;
 }
 
 impl<T: ?Sized> LayoutUnsized for Layout<T> {}
@@ -103,8 +109,9 @@ impl<T: ?Sized> LayoutUnsized for Layout<T> {}
 ///
 /// `S` and `F` must have the same size, and the struct's alignment must not
 /// exceed the field's (a `packed` struct's lower alignment is fine). `name`
-/// is the struct's name, for the message. Layouts given as `None` (unsized
-/// types) cannot be compared and are accepted. The generated `Velto` impl
+/// is the struct's name, for the message. Each layout value is a function
+/// that computes it (see [`Layout`]); values given as `None` (unsized types)
+/// cannot be compared and are accepted. The generated `Velto` impl
 /// calls this in builds with debug assertions.
 ///
 /// ```
@@ -121,6 +128,7 @@ impl<T: ?Sized> LayoutUnsized for Layout<T> {}
 ///     Layout::<u32>::ALIGN,
 /// );
 /// assert_layout::<[u8], [u8]>("Bytes", None, None, None, None);
+/// assert_layout::<u32, u32>("Same", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 4));
 /// ```
 ///
 /// A mismatch panics with a message that names the struct and both layouts:
@@ -133,25 +141,28 @@ impl<T: ?Sized> LayoutUnsized for Layout<T> {}
 ///     payload.downcast_ref::<String>().unwrap().clone()
 /// }
 ///
-/// let wide = message(|| assert_layout::<u64, u32>("Wide", Some(8), Some(4), Some(8), Some(4)));
+/// let wide = message(|| assert_layout::<u64, u32>("Wide", Some(|| 8), Some(|| 4), Some(|| 8), Some(|| 4)));
 /// assert!(wide.contains("`Wide` has size 8 and alignment 8"), "{wide}");
 /// assert!(wide.contains("field type `u32` has size 4 and alignment 4"), "{wide}");
 ///
-/// let over_aligned = message(|| assert_layout::<u32, [u8; 4]>("Al", Some(4), Some(4), Some(4), Some(1)));
+/// let over_aligned = message(|| {
+///     assert_layout::<u32, [u8; 4]>("Al", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 1))
+/// });
 /// assert!(over_aligned.contains("`Al` has size 4 and alignment 4"), "{over_aligned}");
 /// ```
 #[inline]
 #[track_caller]
 pub fn assert_layout<S: ?Sized, F: ?Sized>(
     name: &str,
-    size_s: Option<usize>,
-    size_f: Option<usize>,
-    align_s: Option<usize>,
-    align_f: Option<usize>,
+    size_s: Option<fn() -> usize>,
+    size_f: Option<fn() -> usize>,
+    align_s: Option<fn() -> usize>,
+    align_f: Option<fn() -> usize>,
 ) {
     if let (Some(size_s), Some(size_f), Some(align_s), Some(align_f)) =
         (size_s, size_f, align_s, align_f)
     {
+        let (size_s, size_f, align_s, align_f) = (size_s(), size_f(), align_s(), align_f());
         if size_s != size_f || align_s > align_f {
             layout_mismatch(
                 name,
@@ -208,7 +219,7 @@ fn layout_mismatch(name: &str, field: &str, [size_s, align_s, size_f, align_f]: 
 /// assert_eq!(n, 2);
 /// ```
 #[diagnostic::on_unimplemented(
-    message = "`{Self}` does not derive `VeltoCustom` with the field type `{From}`",
+    message = "`{Self}` has no `VeltoCustom` implementation for the field type `{From}`",
     label = "no cast function can produce `{Self}` from `{From}`",
     note = "a cast function needs `#[derive(velto::VeltoCustom)]` on the struct it returns, \
             and its argument must point at the type of that struct's one non-trivial field"
@@ -227,18 +238,54 @@ pub unsafe trait VeltoCustom<From: ?Sized> {
 }
 
 mod sealed {
-    pub trait Sealed {}
-    impl<F: ?Sized> Sealed for &F {}
-    impl<F: ?Sized> Sealed for &mut F {}
+    use super::{Shared, Unique, VeltoCustom};
+
+    /// Implemented exactly where [`super::Cast`] is, so no crate but this one
+    /// can implement that trait.
+    pub trait Cast<To> {}
+    impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&T> for &F {}
+    impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&mut T> for &mut F {}
+    impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&mut T> for &F {}
+    impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&T> for &mut F {}
+
+    /// Implemented exactly where [`super::SameKind`] is.
+    pub trait SameKind<From, To> {}
+    impl<F: ?Sized, T: ?Sized> SameKind<&F, &T> for (Shared, Shared) {}
+    impl<F: ?Sized, T: ?Sized> SameKind<&mut F, &mut T> for (Unique, Unique) {}
 }
 
-/// The pairs of reference types that a cast function may convert between:
-/// `&'from F` to `&'to T`, and `&'from mut F` to `&'to mut T`, where
-/// `T: VeltoCustom<F>` and `'from: 'to`. Sealed: no other implementation can
-/// exist.
+/// The kind of a shared reference, in [`Cast::Kind`].
+pub enum Shared {}
+
+/// The kind of a mutable reference, in [`Cast::Kind`].
+pub enum Unique {}
+
+/// Links the two reference types of a cast function through their pointees:
+/// `&F` or `&mut F` to `&T` or `&mut T`, whenever `T: VeltoCustom<F>`.
+/// Sealed: no other implementation can exist.
+///
+/// Whether the two references are of the same kind, and how their lifetimes
+/// relate, is left to [`SameKind`] on [`Cast::Kind`]. That split is what
+/// makes one mistake one error. The generated code names the pair in three
+/// places; [`transmute`] requires both traits, [`CurrentCrate`] only this
+/// one, and [`velto_custom`] neither:
+///
+/// - a pair of the wrong kind (`&u32` to `&mut Wrapper`) still names the
+///   struct's marker, so the only error is the one of [`SameKind`];
+/// - a pair with no `VeltoCustom` implementation behind it (the wrong field
+///   or target type, a value, an `Option`, a struct whose derive failed)
+///   fails this trait in [`CurrentCrate`] and in [`transmute`] with the same
+///   predicate, which the compiler reports once; [`transmute`]'s
+///   [`SameKind`] bound cannot then be decided, and an undecided bound is
+///   not reported beside an error. The compiler adds its own `E0071` for the
+///   struct expression whose type it could not find.
+///
+/// Its impls are hidden from diagnostics (`do_not_recommend`), so a refused
+/// cast reports this trait's message, naming both types as written, rather
+/// than the impls of a private trait or the `VeltoCustom` bound behind them.
 ///
 /// ```
-/// use velto::__private::Cast;
+/// use velto::__private::{Cast, Shared, Unique};
 ///
 /// #[repr(transparent)]
 /// struct Name(str);
@@ -251,9 +298,23 @@ mod sealed {
 ///     }
 /// };
 ///
-/// fn castable<F: Cast<T>, T>() {}
-/// castable::<&'static str, &Name>();
-/// castable::<&mut str, &mut Name>();
+/// fn kind<F: Cast<T, Kind = K>, T, K>() {}
+/// kind::<&str, &Name, (Shared, Shared)>();
+/// kind::<&mut str, &mut Name, (Unique, Unique)>();
+/// kind::<&str, &mut Name, (Shared, Unique)>();
+/// ```
+///
+/// Another crate cannot add a pair, even one with a type of its own:
+///
+/// ```compile_fail,E0277
+/// use velto::__private::{Cast, Unique};
+///
+/// struct Mine;
+/// impl<'a, 'b> Cast<&'b mut Mine> for &'a Mine {
+///     type CurrentCrate = ();
+///     type Kind = (Unique, Unique);
+///     const STATIC_ASSERT: fn() = || {};
+/// }
 /// ```
 #[diagnostic::on_unimplemented(
     message = "a velto cast function cannot turn `{Self}` into `{To}`",
@@ -261,68 +322,102 @@ mod sealed {
     note = "a cast function takes `&F` to `&T`, or `&mut F` to `&mut T`, where `T` derives \
             `VeltoCustom` and its one non-trivial field has type `F`"
 )]
-pub trait Cast<To>: sealed::Sealed + Sized {
+pub trait Cast<To>: sealed::Cast<To> {
     /// `<T as VeltoCustom<F>>::CurrentCrate`.
     type CurrentCrate;
+    /// The kinds of the two references: [`Shared`] or [`Unique`] each.
+    type Kind;
     /// A pointer to `<T as VeltoCustom<F>>::__static_assert`. Evaluating this
     /// constant in a codegen'd function makes the pointee codegen'd too.
     const STATIC_ASSERT: fn();
 }
 
-impl<'to, 'from: 'to, F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&'to T> for &'from F {
+#[diagnostic::do_not_recommend]
+impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&T> for &F {
     type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
+    type Kind = (Shared, Shared);
     const STATIC_ASSERT: fn() = <T as VeltoCustom<F>>::__static_assert;
 }
 
-impl<'to, 'from: 'to, F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&'to mut T> for &'from mut F {
+#[diagnostic::do_not_recommend]
+impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&mut T> for &mut F {
     type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
+    type Kind = (Unique, Unique);
     const STATIC_ASSERT: fn() = <T as VeltoCustom<F>>::__static_assert;
 }
 
-/// Type-checks a cast function: compiles only when `From` may be cast to
-/// `To` (see [`Cast`]). Generated code calls it inside a closure that is
-/// never called.
+#[diagnostic::do_not_recommend]
+impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&mut T> for &F {
+    type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
+    type Kind = (Shared, Unique);
+    const STATIC_ASSERT: fn() = <T as VeltoCustom<F>>::__static_assert;
+}
+
+#[diagnostic::do_not_recommend]
+impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&T> for &mut F {
+    type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
+    type Kind = (Unique, Shared);
+    const STATIC_ASSERT: fn() = <T as VeltoCustom<F>>::__static_assert;
+}
+
+/// Holds for `Self = (Shared, Shared)` with `&'from F` to `&'to T`, and for
+/// `Self = (Unique, Unique)` with `&'from mut F` to `&'to mut T`, where
+/// `'from: 'to`: a cast keeps the kind of its reference and never lengthens
+/// the borrow. Sealed.
 ///
 /// ```
-/// #[repr(transparent)]
-/// struct Name(str);
+/// use velto::__private::{SameKind, Shared, Unique};
 ///
-/// // What `#[derive(VeltoCustom)]` writes for `Name`.
-/// const _: () = {
-///     #[non_exhaustive]
-///     struct VeltoCurrentCrate {}
-///     unsafe impl velto::__private::VeltoCustom<str> for Name {
-///         type CurrentCrate = VeltoCurrentCrate;
-///     }
-/// };
-///
-/// let _ = || velto::__private::velto_custom::<&str, &Name>("x");
+/// fn same<K: SameKind<F, T>, F, T>() {}
+/// same::<(Shared, Shared), &'static str, &u8>();
+/// same::<(Unique, Unique), &mut str, &mut u8>();
 /// ```
 ///
 /// ```compile_fail,E0277
-/// #[repr(transparent)]
-/// struct Name(str);
+/// use velto::__private::{SameKind, Shared, Unique};
 ///
-/// // What `#[derive(VeltoCustom)]` writes for `Name`.
-/// const _: () = {
-///     #[non_exhaustive]
-///     struct VeltoCurrentCrate {}
-///     unsafe impl velto::__private::VeltoCustom<str> for Name {
-///         type CurrentCrate = VeltoCurrentCrate;
-///     }
-/// };
-///
-/// let _ = || velto::__private::velto_custom::<&str, &mut Name>("x");
+/// fn same<K: SameKind<F, T>, F, T>() {}
+/// same::<(Shared, Unique), &str, &mut u8>();
 /// ```
-#[inline(always)]
-pub fn velto_custom<From, To>(_argument: From)
-where
-    From: Cast<To>,
+///
+/// Another crate cannot add a pair, even one with a type of its own:
+///
+/// ```compile_fail,E0277
+/// use velto::__private::{SameKind, Shared, Unique};
+///
+/// struct Mine;
+/// impl<'a, 'b> SameKind<&'a Mine, &'b mut Mine> for (Shared, Unique) {}
+/// ```
+#[diagnostic::on_unimplemented(
+    message = "a velto cast function cannot turn `{From}` into `{To}`",
+    label = "`{From}` cannot be cast to `{To}`",
+    note = "a cast function turns `&F` into `&T`, or `&mut F` into `&mut T`: its result is \
+            the same kind of reference as its argument"
+)]
+pub trait SameKind<From, To>: sealed::SameKind<From, To> {}
+
+#[diagnostic::do_not_recommend]
+impl<'to, 'from: 'to, F: ?Sized, T: ?Sized> SameKind<&'from F, &'to T> for (Shared, Shared) {}
+
+#[diagnostic::do_not_recommend]
+impl<'to, 'from: 'to, F: ?Sized, T: ?Sized> SameKind<&'from mut F, &'to mut T>
+    for (Unique, Unique)
 {
 }
 
-/// The marker type `<T as VeltoCustom<F>>::CurrentCrate` for the cast from
-/// `From = &F` to `To = &T` (or their `&mut` forms).
+/// Stands where a cast function is type-checked, and checks nothing itself:
+/// [`transmute`], type-checked by `cargo check` as well, carries the bounds,
+/// so that a refused cast is not reported a second time from here.
+/// Generated code calls it inside a closure that is never called.
+///
+/// ```
+/// let _ = || velto::__private::velto_custom::<&str, &u8>("x");
+/// ```
+#[inline(always)]
+pub fn velto_custom<From, To>(_argument: From) {}
+
+/// The marker type `<T as VeltoCustom<F>>::CurrentCrate` for a cast from
+/// `&F` or `&mut F` to `&T` or `&mut T` (see [`Cast`]).
 ///
 /// Generated code evaluates `CurrentCrate::<From, To> {}`: the marker is
 /// `#[non_exhaustive]`, so the expression compiles only in the crate that
@@ -342,11 +437,16 @@ where
 /// };
 ///
 /// let _ = velto::__private::CurrentCrate::<&str, &Name> {};
+/// let _ = velto::__private::CurrentCrate::<&mut str, &Name> {};
 /// ```
 pub type CurrentCrate<From, To> = <From as Cast<To>>::CurrentCrate;
 
 /// Reinterprets the reference `from` as a reference of type `To`, and has
 /// the target struct's trivial-field assertions codegen'd.
+///
+/// Compiles only for a pair that [`Cast`] links and whose kinds
+/// [`SameKind`] accepts: `&'from F` to `&'to T` or `&'from mut F` to
+/// `&'to mut T`, with `T: VeltoCustom<F>` and `'from: 'to`.
 ///
 /// An inline constant in its body evaluates to a pointer to the struct's
 /// `__static_assert`. A function pointer inside a constant that a codegen'd
@@ -360,7 +460,7 @@ pub type CurrentCrate<From, To> = <From as Cast<To>>::CurrentCrate;
 ///
 /// # Safety
 ///
-/// `From: Cast<To>` holds only for pairs that are sound to cast, given sound
+/// The bounds hold only for pairs that are sound to cast, given sound
 /// [`VeltoCustom`] implementations; this function is `unsafe` because it
 /// relies on those `unsafe impl`s.
 ///
@@ -382,10 +482,25 @@ pub type CurrentCrate<From, To> = <From as Cast<To>>::CurrentCrate;
 /// let name: &Name = unsafe { velto::__private::transmute::<&str, &Name>(s) };
 /// assert_eq!(&name.0 as *const str, s as *const str);
 /// ```
+///
+/// ```compile_fail,E0277
+/// #[repr(transparent)]
+/// struct Name(str);
+///
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<str> for Name {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// let _ = unsafe { velto::__private::transmute::<&str, &mut Name>("x") };
+/// ```
 #[inline(always)]
-pub const unsafe fn transmute<From, To>(from: From) -> To
+pub const unsafe fn transmute<From: Cast<To>, To>(from: From) -> To
 where
-    From: Cast<To>,
+    <From as Cast<To>>::Kind: SameKind<From, To>,
 {
     // The pointer must be the block's value: the compiler looks for
     // functions in the values of constants, not in their code.

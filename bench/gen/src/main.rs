@@ -158,7 +158,10 @@ mod tests {
         let view = shapes::item(2);
         let velto = view.velto_output();
         assert!(velto.starts_with("impl<'a, T: Clone + 'a> ::velto::Velto for S2<'a, T> where T: core::fmt::Debug, {"));
-        assert_eq!(velto.matches("::velto::__private::assert_trivial::<PhantomData<&'a T>>();").count(), 1);
+        // Both functions carry the trivial-field block, as velto emits it.
+        assert_eq!(velto.matches("::velto::__private::assert_trivial::<PhantomData<&'a T>>();").count(), 2);
+        let mut_fn = &velto[velto.find("fn velto_mut").unwrap()..];
+        assert!(mut_fn.find("if false {").unwrap() < mut_fn.find("#[cfg(debug_assertions)]").unwrap());
         assert_eq!(velto.matches("\"S2\",").count(), 2);
         // The `#[trivial]` shape: both marked types asserted, in order, in the VeltoCustom output too.
         let array = shapes::item(3).velto_custom_output();

@@ -1,11 +1,18 @@
 //! The results table, from the raw samples that `bench/run` leaves in its work directory:
 //!
 //! - `samples.tsv`: `LABEL wall user sys maxrss_kib status` per measured command, with the labels
-//!   `cold/MACRO/JOBS` and `use/N/VARIANT`;
+//!   `cold/MACRO/JOBS`, `use/N/VARIANT`, `cxx/unit/SOURCE` (one C++ translation unit alone) and
+//!   `cxx/jobs2` (all of them, two at a time);
 //! - `passes.tsv`: `N/VARIANT seconds` of the compiler's `macro_expand_crate` pass, per round;
 //! - `core.csv`: Google Benchmark's CSV output;
 //! - `callgrind.tsv`: `NAME tokens instructions_per_expansion`;
-//! - `meta.tsv`: `KEY value` lines describing the run; `fail` lines name what did not build.
+//! - `bridge.tsv`: `USES instructions core_instructions` inside velto's entry functions over one
+//!   compiler run;
+//! - `meta.tsv`: `KEY value` lines describing the run; `fail` lines name what did not build;
+//! - `reference.tsv`: `KEY value` figures from before the lean core that verdicts compare with:
+//!   `instructions/INPUT` per core benchmark input, `expansion/peer` and `expansion/floor` for the
+//!   ratio of velto's expansion pass per use to the peer's and the floor's, `bridge/total` and
+//!   `bridge/core` for the instructions per use inside the entry functions.
 
 use std::collections::BTreeMap;
 use std::fmt::Write as _;
@@ -46,7 +53,8 @@ fn load_samples(work: &Path) -> Runs<Sample> {
     for line in read(&work.join("samples.tsv")).lines() {
         let f: Vec<&str> = line.split('\t').collect();
         // Only measured rounds of commands that succeeded: `warm/...` builds are not among them.
-        if f.len() != 6 || f[5] != "0" || !(f[0].starts_with("cold/") || f[0].starts_with("use/")) {
+        let measured = ["cold/", "use/", "cxx/"].iter().any(|p| f[0].starts_with(p));
+        if f.len() != 6 || f[5] != "0" || !measured {
             continue;
         }
         let Some((label, round)) = label_round(f[0]) else { continue };
@@ -114,6 +122,19 @@ fn fmt_opt(v: Option<f64>, digits: usize) -> String {
     v.filter(|v| v.is_finite()).map_or("—".into(), |v| format!("{v:.digits$}"))
 }
 
+/// `KEY value` lines, `#` starting a comment.
+fn load_reference(work: &Path) -> BTreeMap<String, f64> {
+    let mut out = BTreeMap::new();
+    for line in read(&work.join("reference.tsv")).lines() {
+        let line = line.split('#').next().unwrap_or("").trim();
+        let Some((key, value)) = line.split_once(char::is_whitespace) else { continue };
+        if let Ok(value) = value.trim().parse() {
+            out.insert(key.to_string(), value);
+        }
+    }
+    out
+}
+
 fn ratio_row(out: &mut String, what: &str, value: Option<f64>, limit: f64, at_most: bool) {
     let verdict = match value {
         Some(v) if v.is_finite() => {
@@ -129,9 +150,16 @@ fn ratio_row(out: &mut String, what: &str, value: Option<f64>, limit: f64, at_mo
 }
 
 pub fn run(work: &Path) -> std::io::Result<ExitCode> {
+    print!("{}", render(work));
+    Ok(ExitCode::SUCCESS)
+}
+
+/// The results table of the run whose raw figures are in `work`.
+fn render(work: &Path) -> String {
     let samples = load_samples(work);
     let passes = load_passes(work);
     let core = load_core(work);
+    let reference = load_reference(work);
     let meta_text = read(&work.join("meta.tsv"));
     let mut meta: BTreeMap<&str, &str> = BTreeMap::new();
     let mut failures = Vec::new();
@@ -185,6 +213,38 @@ pub fn run(work: &Path) -> std::io::Result<ExitCode> {
                 fmt_opt(median_of(&samples, &label, |s| s.cpu), 2)
             );
         }
+    }
+
+    let units: Vec<&str> = samples.keys().filter_map(|l| l.strip_prefix("cxx/unit/")).collect();
+    // CPU-seconds of all translation units, each compiled alone, and the wall time of all of
+    // them compiled two at a time.
+    let mut cxx_cpu = None;
+    let cxx_wall2 = median_of(&samples, "cxx/jobs2", |s| s.wall);
+    if !units.is_empty() {
+        let _ = writeln!(out, "\n## C++ core compile\n");
+        let _ = writeln!(
+            out,
+            "Compile commands: {}. Each translation unit compiled alone (CPU is user + sys of the \
+             compiler and everything it ran), then all of them two at a time, as with 2 jobs.\n",
+            get("cxx_commands")
+        );
+        let _ = writeln!(out, "| Translation unit | CPU (s) | Wall (s) |\n| --- | ---: | ---: |");
+        let mut total = Some(0.0);
+        for unit in &units {
+            let label = format!("cxx/unit/{unit}");
+            let cpu = median_of(&samples, &label, |s| s.cpu);
+            total = total.zip(cpu).map(|(t, c)| t + c);
+            let wall = median_of(&samples, &label, |s| s.wall);
+            let _ = writeln!(out, "| `{unit}` | {} | {} |", fmt_opt(cpu, 2), fmt_opt(wall, 2));
+        }
+        cxx_cpu = total;
+        let _ = writeln!(out, "| total, one at a time | {} | |", fmt_opt(total, 2));
+        let _ = writeln!(
+            out,
+            "| all, 2 jobs | {} | {} |",
+            fmt_opt(median_of(&samples, "cxx/jobs2", |s| s.cpu), 2),
+            fmt_opt(cxx_wall2, 2)
+        );
     }
 
     let _ = writeln!(out, "\n## Cost per use\n");
@@ -269,38 +329,78 @@ pub fn run(work: &Path) -> std::io::Result<ExitCode> {
         );
     }
 
+    let bridge: Vec<f64> = read(&work.join("bridge.tsv"))
+        .lines()
+        .next()
+        .map(|l| l.split('\t').filter_map(|f| f.parse().ok()).collect())
+        .unwrap_or_default();
+    if let [uses, total, core] = bridge[..] {
+        let _ = writeln!(out, "\n## Bridge\n");
+        let _ = writeln!(
+            out,
+            "Instructions inside velto's three entry functions per use: `valgrind --tool=callgrind` \
+             over one `rustc` checking a crate of {} items ({uses} uses), the bridge at opt-level 0 \
+             as a user's dev build has it. The core is its three C functions and the freeing of \
+             their output; the rest is the bridge's conversions with the compiler's side of the \
+             calls they make.\n",
+            uses / 3.0
+        );
+        let _ = writeln!(out, "| Part | Instructions per use | Before |\n| --- | ---: | ---: |");
+        let before = |k: &str| reference.get(k).copied();
+        let rows = [
+            ("entry functions in all", total, before("bridge/total")),
+            ("the core", core, before("bridge/core")),
+            ("the rest", total - core, before("bridge/total").zip(before("bridge/core")).map(|(t, c)| t - c)),
+        ];
+        for (part, now, was) in rows {
+            let _ = writeln!(out, "| {part} | {} | {} |", fmt_opt(Some(now / uses), 0), fmt_opt(was, 0));
+        }
+    }
+
     let _ = writeln!(out, "\n## Targets\n");
-    let _ = writeln!(out, "Ratios from this run.\n");
+    let _ = writeln!(
+        out,
+        "Figures from this run against the targets; a *before* figure is the one recorded in \
+         `bench/reference.tsv` from the last run before the lean core.\n"
+    );
     let _ = writeln!(out, "| Target | Measured | Verdict |\n| --- | ---: | --- |");
+    ratio_row(&mut out, "C++ core compile, CPU total (s) ≤ 0.9", cxx_cpu, 0.9, true);
+    ratio_row(&mut out, "C++ core compile, wall with 2 jobs (s) ≤ 0.5", cxx_wall2, 0.5, true);
     let cold = |m: &str| median_of(&samples, &format!("cold/{m}/2"), |s| s.wall);
     ratio_row(
         &mut out,
-        "cold build, 2 jobs, wall: velto / peer ≤ 0.5",
+        "cold build, 2 jobs, wall: velto / peer ≤ 0.33",
         cold("velto").zip(cold("peer")).map(|(a, b)| a / b),
-        0.5,
+        0.33,
         true,
     );
-    for &n in &ns {
-        let (_, velto, velto_pass) = per_use(n, "velto");
-        let (_, floor, floor_pass) = per_use(n, "floor");
-        let (_, peer, peer_pass) = per_use(n, "peer");
-        let ratio = |a: Option<f64>, b: Option<f64>| a.zip(b).map(|(a, b)| a / b);
-        ratio_row(&mut out, &format!("per-use cost, N = {n}, CPU: velto / floor ≤ 1.15"), ratio(velto, floor), 1.15, true);
-        ratio_row(&mut out, &format!("per-use cost, N = {n}, CPU: velto / peer ≤ 0.5"), ratio(velto, peer), 0.5, true);
-        if !passes.is_empty() {
-            let what = format!("expansion pass per use, N = {n}: velto / floor ≤ 1.15");
-            ratio_row(&mut out, &what, ratio(velto_pass, floor_pass), 1.15, true);
-            let what = format!("expansion pass per use, N = {n}: velto / peer ≤ 0.5");
-            ratio_row(&mut out, &what, ratio(velto_pass, peer_pass), 0.5, true);
-        }
-    }
     ratio_row(
         &mut out,
-        "core alone, typical input: million tokens/s ≥ 20",
+        "core alone, typical derive: million tokens/s ≥ 20",
         core.get("derive_velto/typical").map(|c| c.0 / 1e6),
         20.0,
         false,
     );
+    for (name, (_, ir)) in &counts {
+        let (Ok(now), Some(before)) = (ir.parse::<f64>(), reference.get(&format!("instructions/{name}")))
+        else {
+            continue;
+        };
+        let what = format!("core alone, `{name}`: instructions per expansion / before ({before:.0}) ≤ 1");
+        ratio_row(&mut out, &what, Some(now / before), 1.0, true);
+    }
+    if !passes.is_empty() {
+        let ratio = |a: Option<f64>, b: Option<f64>| a.zip(b).map(|(a, b)| a / b);
+        for &n in &ns {
+            let (_, _, velto) = per_use(n, "velto");
+            for other in ["peer", "floor"] {
+                let Some(&before) = reference.get(&format!("expansion/{other}")) else { continue };
+                let (_, _, theirs) = per_use(n, other);
+                let what = format!("expansion pass per use, N = {n}: velto / {other} ≤ {before:.2} (before)");
+                ratio_row(&mut out, &what, ratio(velto, theirs), before, true);
+            }
+        }
+    }
     if let Some(&n) = ns.last() {
         let rss = |v: &str| median_of(&samples, &format!("use/{n}/{v}"), |s| s.rss_kib / 1024.0);
         let _ = writeln!(out, "\n## Memory\n");
@@ -325,6 +425,93 @@ pub fn run(work: &Path) -> std::io::Result<ExitCode> {
             let _ = writeln!(out, "- {f}");
         }
     }
-    print!("{out}");
-    Ok(ExitCode::SUCCESS)
+    out
+}
+
+#[cfg(test)]
+mod tests {
+    use super::*;
+
+    /// A work directory holding the given files, removed when dropped.
+    struct Work(std::path::PathBuf);
+
+    impl Work {
+        fn new(test: &str, files: &[(&str, &str)]) -> Work {
+            let dir = std::env::temp_dir().join(format!("velto-bench-{test}-{}", std::process::id()));
+            std::fs::create_dir_all(&dir).unwrap();
+            for (name, text) in files {
+                std::fs::write(dir.join(name), text).unwrap();
+            }
+            Work(dir)
+        }
+    }
+
+    impl Drop for Work {
+        fn drop(&mut self) {
+            let _ = std::fs::remove_dir_all(&self.0);
+        }
+    }
+
+    fn row<'a>(report: &'a str, starts: &str) -> &'a str {
+        report.lines().find(|l| l.starts_with(starts)).unwrap_or_else(|| panic!("no row {starts:?} in\n{report}"))
+    }
+
+    #[test]
+    fn compile_and_targets_from_samples() {
+        // Two translation units over two rounds (the medians are the means of two here), a
+        // failed command that must not count, the 2-job run, cold builds and core figures.
+        let samples = "\
+cxx/unit/velto_core_0.cpp/1\t0.50\t0.40\t0.05\t100\t0
+cxx/unit/velto_core_0.cpp/2\t0.60\t0.50\t0.05\t100\t0
+cxx/unit/derive/expand.cpp/1\t0.30\t0.20\t0.10\t100\t0
+cxx/unit/derive/expand.cpp/2\t0.30\t0.20\t0.10\t100\t0
+cxx/unit/derive/expand.cpp/3\t9.00\t9.00\t0.00\t100\t1
+cxx/jobs2/1\t0.55\t0.70\t0.10\t100\t0
+cxx/jobs2/2\t0.45\t0.70\t0.10\t100\t0
+cold/velto/2/1\t1.00\t1.0\t0\t100\t0
+cold/peer/2/1\t4.00\t4.0\t0\t100\t0
+";
+        let counts = "derive_velto/typical\t63\t40000\nvelto_custom/cast\t58\t50000\nderive_velto/small\t13\t9\n";
+        let core = "name,iterations,real_time,cpu_time,time_unit,items_per_second\n\
+                    \"derive_velto/typical_median\",1,2000,2000,ns,31500000\n";
+        let reference = "# before\ninstructions/derive_velto/typical 80000\ninstructions/velto_custom/cast\t45000\n";
+        let work = Work::new("report-figures", &[
+            ("samples.tsv", samples),
+            ("callgrind.tsv", counts),
+            ("core.csv", core),
+            ("reference.tsv", format!("{reference}bridge/total 400\nbridge/core 100\n").as_str()),
+            ("bridge.tsv", "6\t1800\t300\n"),
+            ("meta.tsv", "rounds\t2\ncxx_commands\tthe build script's own\n"),
+        ]);
+        let report = render(&work.0);
+        assert!(report.contains("Compile commands: the build script's own."), "{report}");
+        assert_eq!(row(&report, "| `derive/expand.cpp` "), "| `derive/expand.cpp` | 0.30 | 0.30 |");
+        assert_eq!(row(&report, "| `velto_core_0.cpp` "), "| `velto_core_0.cpp` | 0.50 | 0.55 |");
+        assert_eq!(row(&report, "| total, one at a time "), "| total, one at a time | 0.80 | |");
+        assert_eq!(row(&report, "| all, 2 jobs "), "| all, 2 jobs | 0.80 | 0.50 |");
+        assert_eq!(row(&report, "| C++ core compile, CPU"), "| C++ core compile, CPU total (s) ≤ 0.9 | 0.80 | met |");
+        assert!(row(&report, "| C++ core compile, wall").ends_with("| 0.50 | met |"));
+        assert!(row(&report, "| cold build, 2 jobs").ends_with("| 0.25 | met |"));
+        assert!(row(&report, "| core alone, typical derive").ends_with("| 31.50 | met |"));
+        // Against the reference: fewer instructions is met, more is missed, none recorded no row.
+        assert!(row(&report, "| core alone, `derive_velto/typical`").ends_with("| 0.50 | met |"));
+        assert!(row(&report, "| core alone, `velto_custom/cast`").ends_with("| 1.11 | **missed** |"));
+        assert!(!report.contains("| core alone, `derive_velto/small`"));
+        // Per use, against the reference: 300 in all, 50 of them the core's.
+        assert_eq!(row(&report, "| entry functions in all "), "| entry functions in all | 300 | 400 |");
+        assert_eq!(row(&report, "| the core "), "| the core | 50 | 100 |");
+        assert_eq!(row(&report, "| the rest "), "| the rest | 250 | 300 |");
+        // No nightly figures, no expansion verdicts.
+        assert!(!report.contains("expansion pass per use"));
+    }
+
+    #[test]
+    fn missing_figures_are_not_measured() {
+        let work = Work::new("report-empty", &[("meta.tsv", "rounds\t1\n")]);
+        let report = render(&work.0);
+        assert!(!report.contains("## C++ core compile") && !report.contains("## Bridge"));
+        for target in ["| C++ core compile, CPU", "| C++ core compile, wall", "| cold build, 2 jobs", "| core alone, typical"] {
+            assert!(row(&report, target).ends_with("| — | not measured |"), "{target}");
+        }
+    }
 }

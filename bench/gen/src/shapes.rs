@@ -335,7 +335,7 @@ impl Item {
 
     #[inline]
     fn velto_mut(_from: &mut Self::From) -> &mut Self {{
-{layout}        unsafe {{
+{}{layout}        unsafe {{
             &mut *(_from as *mut Self::From as *mut Self)
         }}
     }}
@@ -343,6 +343,7 @@ impl Item {
 ",
             self.header("::velto::Velto"),
             input(&self.field_ty),
+            self.trivial_block("        "),
             self.trivial_block("        "),
         )
     }

@@ -185,6 +185,7 @@ fn expand_velto(input: &DeriveInput) -> Result<TokenStream2> {
 
             #[inline]
             fn velto_mut(_from: &mut Self::From) -> &mut Self {
+                #asserts
                 #layout
                 unsafe {
                     &mut *(_from as *mut Self::From as *mut Self)

@@ -21,7 +21,7 @@ Flat::Flat(const Source& src, uint32_t tree_base) {
     v.ch = t->ch;
     v.text = static_cast<uint32_t>(text_.size());
     v.len = static_cast<uint32_t>(t->text.size());
-    text_.append(t->text);
+    text_.append(sv(t->text));
     v.span = t->span;
     v.span_open = t->span_open;
     v.span_close = t->span_close;

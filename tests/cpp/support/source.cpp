@@ -131,7 +131,7 @@ class Lexer {
   void leaf(Kind kind, std::string_view text, Pos start, Pos end, char32_t ch = 0, bool joint = false) {
     Token t;
     t.kind = kind;
-    t.text = text;
+    t.text = as_str(text);
     t.ch = ch;
     t.joint = joint;
     t.span = t.span_open = t.span_close = new_span(start, end);
@@ -450,7 +450,7 @@ class Renderer {
   Renderer(const Source& input, bool with_spans) : in_(input), spans_(with_spans) {}
 
   std::string run(const TokenStream& out) {
-    const std::string& text = out.text();
+    const std::string_view text = sv(out.text());
     auto text_of = [&](const velto_token& t) {
       return t.text <= text.size() ? std::string_view(text).substr(t.text, t.len) : std::string_view("<bad text>");
     };
@@ -487,7 +487,7 @@ class Renderer {
     for (const Token* p = &tree; p < tree.tree_end(); ++p) {
       switch (p->kind) {
         case Kind::Ident:
-        case Kind::Literal: add(std::string(p->text), p->span); break;
+        case Kind::Literal: add(str(p->text), p->span); break;
         case Kind::Punct: add(punct(p->ch), p->span, p->joint); break;
         case Kind::Open: add(std::string(open_text(p->delim)), p->span_open); break;
         case Kind::Close: add(std::string(close_text(p->delim)), p->span_close); break;

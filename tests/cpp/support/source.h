@@ -4,10 +4,30 @@
 #define VELTO_TESTS_SUPPORT_SOURCE_H
 
 #include <deque>
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
-#include "syntax/token.h"
+#include "token/token.h"
+
+namespace velto {
+
+// The core's texts as the tests compare and print them.
+inline std::string str(Str s) { return std::string(s.data(), s.size()); }
+inline std::string_view sv(Str s) { return std::string_view(s.data(), s.size()); }
+inline Str as_str(std::string_view s) { return Str(s.data(), s.size()); }
+inline std::ostream& operator<<(std::ostream& os, Str s) { return os << sv(s); }
+inline std::ostream& operator<<(std::ostream& os, const Text& s) { return os << sv(s.view()); }
+template <class S, class = std::enable_if_t<std::is_same_v<S, std::string>>>
+bool operator==(Str a, const S& b) {
+  return sv(a) == b;
+}
+inline void PrintTo(Str s, std::ostream* os) { *os << '"' << sv(s) << '"'; }
+inline void PrintTo(const Text& s, std::ostream* os) { PrintTo(s.view(), os); }
+
+} // namespace velto
 
 namespace velto::test {
 

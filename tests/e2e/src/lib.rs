@@ -3,6 +3,7 @@
 
 pub mod build;
 pub mod case;
+pub mod ide;
 pub mod json;
 pub mod process;
 pub mod text;

@@ -19,17 +19,18 @@ fn main() {
         Layout::<u64>::ALIGN,
     );
     assert_layout::<str, str>("Name", Layout::<str>::SIZE, Layout::<str>::SIZE, None, None);
-    assert_eq!(Layout::<[u16]>::SIZE, None);
-    assert_eq!(Layout::<[u16; 3]>::SIZE, Some(6));
+    assert!(Layout::<[u16]>::SIZE.is_none());
+    assert_eq!(Layout::<[u16; 3]>::SIZE.map(|f| f()), Some(6));
+    assert_eq!(Layout::<[u16; 3]>::ALIGN.map(|f| f()), Some(2));
 
     std::panic::set_hook(Box::new(|_| {}));
     let size = message(|| {
-        assert_layout::<[u32; 2], u32>("Wide", Some(8), Some(4), Some(4), Some(4))
+        assert_layout::<[u32; 2], u32>("Wide", Some(|| 8), Some(|| 4), Some(|| 4), Some(|| 4))
     });
     assert!(size.contains("`Wide` has size 8 and alignment 4"), "{size}");
     assert!(size.contains("field type `u32` has size 4 and alignment 4"), "{size}");
     let align = message(|| {
-        assert_layout::<u32, [u8; 4]>("Aligned", Some(4), Some(4), Some(4), Some(1))
+        assert_layout::<u32, [u8; 4]>("Aligned", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 1))
     });
     assert!(align.contains("`Aligned` has size 4 and alignment 4"), "{align}");
     assert!(align.contains("`[u8; 4]` has size 4 and alignment 1"), "{align}");

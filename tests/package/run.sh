@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Packages both crates from a fresh clone of the committed tree, offline, with cargo's own
+# verification build of each package, and checks what the packages hold.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+root=$PWD
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() {
+  echo "package test failed: $*" >&2
+  exit 1
+}
+
+git clone -q "$root" "$tmp/clone"
+cd "$tmp/clone"
+# One invocation for both: `velto` is verified against the `velto_impl` package just made, as
+# `velto_impl` is not on any registry that an offline build could reach.
+cargo package -q --offline -p velto_impl -p velto --target-dir "$root/target/package-test" ||
+  fail "cargo package"
+
+cargo package -q --offline --list -p velto_impl --target-dir "$root/target/package-test" >"$tmp/impl.txt"
+cargo package -q --offline --list -p velto --target-dir "$root/target/package-test" >"$tmp/velto.txt"
+for file in $(git ls-files 'src/*.cpp' 'src/*.h') build.rs src/lib/macros.rs LICENSE-MIT LICENSE-APACHE \
+  README.md CHANGELOG.md; do
+  grep -qx "$file" "$tmp/impl.txt" || fail "velto_impl's package lacks $file"
+done
+! grep -q '^tests/\|^bench/\|^scripts/' "$tmp/impl.txt" || fail "velto_impl's package holds test or bench files"
+for file in src/lib.rs src/__private.rs LICENSE-MIT LICENSE-APACHE README.md CHANGELOG.md; do
+  grep -qx "$file" "$tmp/velto.txt" || fail "velto's package lacks $file"
+done
+
+for crate in velto_impl velto; do
+  manifest=$root/target/package-test/package/$crate-0.1.0/Cargo.toml
+  for key in description license repository readme keywords categories rust-version; do
+    grep -q "^$key = " "$manifest" || fail "$crate's package has no $key"
+  done
+done
+grep -q '^version = "=0.1.0"' "$root/target/package-test/package/velto-0.1.0/Cargo.toml" ||
+  fail "velto's dependency on velto_impl has no exact version"
+echo "ok  velto_impl ($(wc -l <"$tmp/impl.txt") files) and velto ($(wc -l <"$tmp/velto.txt") files) packaged and verified"
