@@ -31,8 +31,67 @@ cpp_tests() {
     ctest --test-dir build/cpp --output-on-failure -j "$jobs"
 }
 
+# clang when present: the fuzz stage needs it, and both sanitized builds then share its runtimes.
+san_cxx=$(command -v clang++ || echo "${CXX:-c++}")
+
+asan_tests() {
+  cmake -S . -B build/asan -DCMAKE_CXX_COMPILER="$san_cxx" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_SANITIZE=ON \
+    -DVELTO_WERROR=ON &&
+    cmake --build build/asan -j "$jobs" &&
+    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+}
+
+# Whether clang++ links a fuzz target with the sanitizers (its fuzzer runtime is a separate package).
+fuzz_ready() {
+  local dir status
+  dir=$(mktemp -d)
+  echo 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }' >"$dir/probe.cpp"
+  command -v clang++ >/dev/null && clang++ -fsanitize=fuzzer,address,undefined "$dir/probe.cpp" -o "$dir/probe" \
+    >/dev/null 2>&1
+  status=$?
+  rm -rf "$dir"
+  return $status
+}
+
+# Each target 30 s from its seeds, all three at once; any finding fails the stage.
+fuzz_smoke() {
+  cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELTO_FUZZ=ON \
+    -DVELTO_TESTS=OFF -DVELTO_WERROR=ON && cmake --build build/fuzz -j "$jobs" || return 1
+  local dir entry status=0 pids=()
+  local entries=(derive_velto derive_velto_custom velto_custom)
+  dir=$(mktemp -d)
+  mkdir -p build/fuzz/findings
+  for entry in "${entries[@]}"; do
+    # The seeds that must expand still do (a harness that lost its way would fuzz only error paths).
+    VELTO_FUZZ_EXPECT_EXPANSION=1 build/fuzz/fuzz/fuzz_$entry fuzz/seeds/$entry/expands-* >"$dir/$entry.seeds" 2>&1 ||
+      { cat "$dir/$entry.seeds"; echo "fuzz: a seed of $entry no longer expands"; status=1; }
+    mkdir -p "$dir/$entry"
+    build/fuzz/fuzz/fuzz_$entry -max_total_time=30 -timeout=10 -dict=fuzz/rust.dict \
+      -artifact_prefix=build/fuzz/findings/$entry- "$dir/$entry" fuzz/seeds/$entry >"$dir/$entry.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!entries[@]}"; do
+    entry=${entries[$i]}
+    if wait "${pids[$i]}"; then
+      echo "$entry: $(grep -o '[0-9]* inputs, [0-9]* entry calls' "$dir/$entry.log" | tail -n 1), no finding"
+    else
+      tail -n 40 "$dir/$entry.log"
+      echo "fuzz: $entry found a problem; the input is in build/fuzz/findings/"
+      status=1
+    fi
+  done
+  rm -rf "$dir"
+  return $status
+}
+
 stage "clang-format" bash -c "git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror"
 stage "C++ unit tests" cpp_tests
+stage "C++ unit tests under AddressSanitizer and UBSan" asan_tests
+if fuzz_ready; then
+  stage "fuzz smoke run (30 s per entry function)" fuzz_smoke
+else
+  printf 'skipped %-56s (clang++ with its fuzzer runtime is not installed)\n' "fuzz smoke run"
+fi
 stage "clippy" cargo clippy --workspace --all-targets -- -D warnings
 stage "Rust tests (doctests, end-to-end, proc-macro server)" cargo test --workspace
 stage "benchmark tooling tests" cargo test --manifest-path bench/gen/Cargo.toml

@@ -63,13 +63,15 @@ std::vector<std::string> answers(const Flat& flat) {
   std::vector<std::string> texts;
   velto_output* outs[] = {velto_derive_velto(&in), velto_derive_velto_custom(&in), velto_velto_custom(&empty, &in),
                           velto_velto_custom(&in, &empty)};
-  for (velto_output* out : outs) {
+  const velto_stream* items[] = {&in, &in, &in, &empty};
+  for (size_t k = 0; k < 4; ++k) {
+    velto_output* out = outs[k];
     if (!out) {
       texts.push_back("no answer");
       continue;
     }
     velto_stream got = velto_output_view(out);
-    std::string fault = answer_fault(got, {&in, &empty});
+    std::string fault = answer_fault(got, *items[k]);
     texts.push_back(fault.empty() ? answer_text(got) : "malformed answer: " + fault);
     velto_output_free(out);
   }

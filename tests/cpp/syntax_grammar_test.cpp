@@ -623,11 +623,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- hostile input -----------------------------------------------------------------------------
 
+// 1 MiB: far below a compiler thread's stack. AddressSanitizer's frames are several times larger.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kSmallStack = 8 << 20;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t kSmallStack = 8 << 20;
+#else
+constexpr size_t kSmallStack = 1 << 20;
+#endif
+#else
+constexpr size_t kSmallStack = 1 << 20;
+#endif
+
 // Runs `body` on a thread with a small stack, so that unbounded recursion would crash the test.
 void grammar_on_small_stack(const std::function<void()>& body) {
   pthread_attr_t attr;
   pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20); // 1 MiB: far below a compiler thread's stack
+  pthread_attr_setstacksize(&attr, kSmallStack);
   pthread_t thread;
   auto run = [](void* arg) -> void* {
     (*static_cast<const std::function<void()>*>(arg))();

@@ -57,7 +57,7 @@ Answer call(const Case& c, const Flat& args, const Flat& item, long fail_at, boo
   r.null = out == nullptr;
   if (out) {
     velto_stream got = velto_output_view(out);
-    r.fault = answer_fault(got, {&a, &i});
+    r.fault = answer_fault(got, i);
     r.text = answer_text(got);
     TokenStream internal;
     Error::at(kCallSite, "velto: internal error while expanding this macro").render(internal);

@@ -42,7 +42,7 @@ bool names_input_tree(uint32_t tree, const velto_stream& in) {
 
 } // namespace
 
-std::string answer_fault(const velto_stream& out, std::initializer_list<const velto_stream*> inputs) {
+std::string answer_fault(const velto_stream& out, const velto_stream& item) {
   if (out.len != 0 && !out.tokens) return "no token array";
   if (out.text_len != 0 && !out.text) return "no text array";
   std::vector<size_t> open;
@@ -71,9 +71,7 @@ std::string answer_fault(const velto_stream& out, std::initializer_list<const ve
         break;
       }
       case VELTO_REUSE: {
-        bool found = false;
-        for (const velto_stream* in : inputs) found = found || names_input_tree(t.tree, *in);
-        if (!found) return "reuses tree " + std::to_string(t.tree) + " not in the input" + at;
+        if (!names_input_tree(t.tree, item)) return "reuses tree " + std::to_string(t.tree) + " not in the item" + at;
         break;
       }
       default: return "unknown kind " + std::to_string(t.kind) + at;

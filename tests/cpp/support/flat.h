@@ -24,9 +24,9 @@ class Flat {
 };
 
 // What is wrong with an answer, empty when nothing: groups that do not pair up as a stack,
-// texts outside the text array, unknown kinds, REUSE entries naming a tree that is not one of
-// `inputs`' trees (a leaf or an open entry).
-std::string answer_fault(const velto_stream& out, std::initializer_list<const velto_stream*> inputs);
+// texts outside the text array, unknown kinds, REUSE entries naming a tree that is not one of the
+// item's trees (a leaf or an open entry; an attribute's argument tokens never reach the output).
+std::string answer_fault(const velto_stream& out, const velto_stream& item);
 
 // The answer as text, one space between entries: new tokens as written (a string as "..."),
 // groups by their delimiters («» for none), a reused tree as `#N`.
