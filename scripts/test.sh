@@ -10,6 +10,7 @@ export CARGO_BUILD_JOBS=$jobs
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 failed=()
+passed=0
 started=$SECONDS
 
 stage() {
@@ -17,6 +18,7 @@ stage() {
   shift
   local log="$logs/${#failed[@]}-$RANDOM.log" begin=$SECONDS
   if "$@" >"$log" 2>&1; then
+    passed=$((passed + 1))
     printf 'ok      %-56s %4ss\n' "$name" $((SECONDS - begin))
   else
     printf 'FAILED  %-56s %4ss  (%s)\n' "$name" $((SECONDS - begin)) "$*"
@@ -98,8 +100,10 @@ stage "benchmark tooling tests" cargo test --manifest-path bench/gen/Cargo.toml
 stage "build script" bash tests/build/run.sh
 stage "packages" bash tests/package/run.sh
 
+# The closing line in the plain "N passed, N failed" form that test reports understand.
+echo "took $((SECONDS - started))s"
+echo "stages: $passed passed, ${#failed[@]} failed"
 if [ ${#failed[@]} -gt 0 ]; then
-  echo "${#failed[@]} stage(s) failed: ${failed[*]}"
+  echo "failed: ${failed[*]}"
   exit 1
 fi
-echo "all stages passed ($((SECONDS - started))s)"
