@@ -66,19 +66,21 @@ void Error::combine(Error&& other) {
   other.out_of_memory_ = false;
 }
 
+void render_compile_error(TokenStream& out, Str message, SpanId start, SpanId end) {
+  out.op("::", start);
+  out.ident("core", start);
+  out.op("::", start);
+  out.ident("compile_error", start);
+  out.punct('!', false, start);
+  out.open(Delim::Brace, end);
+  out.string(message, end);
+  out.close();
+}
+
 void Error::render(TokenStream& out) const {
   // Entries lost to a failed allocation: the whole answer becomes the reserved internal error.
   if (out_of_memory_) out.mark_failed();
-  for (const ErrorEntry& e : entries()) {
-    out.op("::", e.start);
-    out.ident("core", e.start);
-    out.op("::", e.start);
-    out.ident("compile_error", e.start);
-    out.punct('!', false, e.start);
-    out.open(Delim::Brace, e.end);
-    out.string(e.message, e.end);
-    out.close();
-  }
+  for (const ErrorEntry& e : entries()) render_compile_error(out, e.message, e.start, e.end);
 }
 
 } // namespace velto

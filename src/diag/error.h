@@ -68,16 +68,16 @@ class Error {
   bool out_of_memory_ = false;
 };
 
+// One `::core::compile_error! { "message" }` invocation: the path and `!` at `start`, the braces
+// and the message at `end`. Allocates nothing beyond the stream's own storage.
+void render_compile_error(TokenStream& out, Str message, SpanId start, SpanId end);
+
 struct Unit {};
 inline Unit success() { return Unit{}; }
 
 // A failed parse step: its error value went to the parse's sink (Parser::fail).
 struct Fail {};
 
-// What a parse step returns: its value, or the mark that it failed. The error itself waits in
-// the sink of the parse, so that a result stays as small as its value and, for plain values, is
-// returned in registers. Taking the arm that is not there is a bug: the checked build traps, the
-// library gets a default value.
 // Where a result keeps its value: constructed only on success. For plain values every special
 // member stays trivial, so the result travels in registers.
 template <class T, bool Plain = __is_trivially_copyable(T) && __has_trivial_destructor(T)>
@@ -105,6 +105,10 @@ struct ResultSlot<T, false> {
   bool ok_ = false;
 };
 
+// What a parse step returns: its value, or the mark that it failed. The error itself waits in
+// the sink of the parse, so that a result stays as small as its value and, for plain values, is
+// returned in registers. Taking the arm that is not there is a bug: the checked build traps, the
+// library gets a default value.
 template <class T>
 class [[nodiscard]] Result : ResultSlot<T> {
   using ResultSlot<T>::value_;

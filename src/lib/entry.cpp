@@ -48,15 +48,7 @@ bool reserve_fallback(TokenStream& out) {
 
 void write_fallback(TokenStream& out) {
   out.reset();
-  // `::core::compile_error! { "..." }` at the call site, exactly as Error::render writes it.
-  out.op("::", kCallSite);
-  out.ident("core", kCallSite);
-  out.op("::", kCallSite);
-  out.ident("compile_error", kCallSite);
-  out.punct('!', false, kCallSite);
-  out.open(Delim::Brace, kCallSite);
-  out.string(msg::kInternal, kCallSite);
-  out.close();
+  render_compile_error(out, msg::kInternal, kCallSite, kCallSite);
 }
 
 void derive_velto(const velto_stream& item, TokenStream& out) { derive(item, expand_velto_into, out); }
