@@ -42,14 +42,14 @@ const CORE_FLAGS: &[&str] = &[
 /// The oldest compilers whose C++20 support covers the core.
 const NEEDED: &str = "GCC (g++) 10 or newer, or Clang (clang++) 13 or newer";
 
-/// What the core needs of C++20 and of its standard library, in a few lines.
-const PROBE: &str = r#"#include <span>
-#include <string_view>
-struct Probe { int first; int second; };
+/// What the core needs of the compiler, in a few lines: the C++20 mode itself (`consteval` is
+/// no keyword before it) and nothing of the standard library, which the core does not use, so
+/// that the check costs the compiler's start-up rather than the parsing of standard headers.
+const PROBE: &str = r#"struct Probe { int first; int second; };
 consteval int one() { return 1; }
-int probe(std::span<const int> values, std::string_view text) {
+int probe(const int* values, unsigned long count) {
   Probe p{.first = one(), .second = 2};
-  return static_cast<int>(values.size()) + p.first + p.second + (text.starts_with("v") ? 1 : 0);
+  return static_cast<int>(count) + p.first + p.second + (count != 0 ? values[0] : 0);
 }
 "#;
 
@@ -519,9 +519,11 @@ impl Tokens {
 /// back returns it.
 ///
 /// Standard Rust cannot read without blocking, so a thread blocks on the pipe while jobs wait
-/// for tokens. At the end it may still be blocked, and the tokens this script returns may wake
-/// it: it then writes its byte back and ends, and the script waits for that before it exits, so
-/// no token leaves with the process.
+/// for tokens and leaves what it reads in the shared state. At the end it may still be blocked,
+/// and the tokens this script returns may wake it: it then writes its byte back and ends, and the
+/// script waits for that before it exits, so no token leaves with the process. Only a mutex and a
+/// condition variable: a channel's generic code would double the time this script takes to
+/// compile, which every cold build pays.
 #[cfg(unix)]
 mod jobserver {
     use std::fs::File;
@@ -529,38 +531,39 @@ mod jobserver {
     use std::mem::ManuallyDrop;
     use std::os::unix::fs::FileTypeExt;
     use std::os::unix::io::FromRawFd;
-    use std::sync::mpsc::{channel, Receiver, Sender};
-    use std::sync::{Arc, Condvar, Mutex};
-    use std::time::Duration;
+    use std::sync::{Arc, Condvar, Mutex, MutexGuard};
+    use std::time::{Duration, Instant};
 
     #[derive(Default)]
     struct State {
-        /// Jobs wait for tokens: the reader hands what it reads to the script.
+        /// Jobs wait for tokens: the reader keeps what it reads here for the script.
         wanted: bool,
         /// The reader is running (possibly blocked in a read).
         reading: bool,
+        /// Read and not yet taken.
+        tokens: Vec<u8>,
     }
 
     struct Shared {
         state: Mutex<State>,
-        ended: Condvar,
-        write: Mutex<ManuallyDrop<File>>,
+        /// A token arrived or the reader ended.
+        changed: Condvar,
+        write: ManuallyDrop<File>,
     }
 
     impl Shared {
+        fn lock(&self) -> MutexGuard<'_, State> {
+            self.state.lock().expect("jobserver state")
+        }
+
         fn put(&self, token: u8) {
-            let _ = self
-                .write
-                .lock()
-                .expect("jobserver pipe")
-                .write_all(&[token]);
+            let _ = (&*self.write).write_all(&[token]);
         }
     }
 
     pub struct Client {
         shared: Arc<Shared>,
-        tokens: Receiver<u8>,
-        reader: Option<(ManuallyDrop<File>, Sender<u8>)>,
+        reader: Option<ManuallyDrop<File>>,
     }
 
     impl Client {
@@ -597,57 +600,67 @@ mod jobserver {
                 // they are never closed here (ManuallyDrop below).
                 unsafe { (File::from_raw_fd(r), File::from_raw_fd(w)) }
             };
-            let (tx, rx) = channel();
             Some(Client {
                 shared: Arc::new(Shared {
                     state: Mutex::new(State::default()),
-                    ended: Condvar::new(),
-                    write: Mutex::new(ManuallyDrop::new(write)),
+                    changed: Condvar::new(),
+                    write: ManuallyDrop::new(write),
                 }),
-                tokens: rx,
-                reader: Some((ManuallyDrop::new(read), tx)),
+                reader: Some(ManuallyDrop::new(read)),
             })
         }
 
         /// Whether jobs wait for tokens. The first `true` starts the reader; `false` returns
         /// every token read but not taken.
         pub fn want(&mut self, more: bool) {
-            let mut state = self.shared.state.lock().expect("jobserver state");
+            let mut state = self.shared.lock();
             state.wanted = more;
-            if more && self.reader.is_some() {
-                let (mut read, tx) = self.reader.take().expect("the reader");
-                state.reading = true;
-                let shared = Arc::clone(&self.shared);
-                std::thread::spawn(move || loop {
-                    let mut byte = [0u8];
-                    let got = matches!(read.read(&mut byte), Ok(1));
-                    // Under the lock: once `want(false)` has drained the channel, no token can
-                    // be sent into it any more, only written back.
-                    let mut state = shared.state.lock().expect("jobserver state");
-                    if got && state.wanted && tx.send(byte[0]).is_ok() {
-                        continue;
-                    }
-                    if got {
-                        shared.put(byte[0]);
-                    }
-                    state.reading = false;
-                    shared.ended.notify_all();
-                    return;
-                });
-            }
-            if !more {
-                while let Ok(token) = self.tokens.try_recv() {
+            if more {
+                if let Some(mut read) = self.reader.take() {
+                    state.reading = true;
+                    let shared = Arc::clone(&self.shared);
+                    std::thread::spawn(move || loop {
+                        let mut byte = [0u8];
+                        let got = matches!(read.read(&mut byte), Ok(1));
+                        // Under the lock: once `want(false)` has returned what was kept, no
+                        // token can be kept any more, only written back.
+                        let mut state = shared.lock();
+                        if got && state.wanted {
+                            state.tokens.push(byte[0]);
+                            shared.changed.notify_all();
+                            continue;
+                        }
+                        if got {
+                            shared.put(byte[0]);
+                        }
+                        state.reading = false;
+                        shared.changed.notify_all();
+                        return;
+                    });
+                }
+            } else {
+                for token in std::mem::take(&mut state.tokens) {
                     self.shared.put(token);
                 }
             }
         }
 
         pub fn try_take(&mut self) -> Option<u8> {
-            self.tokens.try_recv().ok()
+            self.shared.lock().tokens.pop()
         }
 
         pub fn wait(&mut self, timeout: Duration) -> Option<u8> {
-            self.tokens.recv_timeout(timeout).ok()
+            let state = self.shared.lock();
+            let mut state = if state.tokens.is_empty() {
+                self.shared
+                    .changed
+                    .wait_timeout(state, timeout)
+                    .expect("jobserver state")
+                    .0
+            } else {
+                state
+            };
+            state.tokens.pop()
         }
 
         pub fn give_back(&self, token: u8) {
@@ -657,11 +670,20 @@ mod jobserver {
         /// Lets a reader that the returned tokens woke write its byte back before the process
         /// ends. A reader still blocked after that holds nothing.
         pub fn finish(&mut self) {
-            let state = self.shared.state.lock().expect("jobserver state");
-            let _ = self
-                .shared
-                .ended
-                .wait_timeout_while(state, Duration::from_millis(200), |s| s.reading);
+            let deadline = Instant::now() + Duration::from_millis(200);
+            let mut state = self.shared.lock();
+            while state.reading {
+                let left = deadline.saturating_duration_since(Instant::now());
+                if left.is_zero() {
+                    return;
+                }
+                state = self
+                    .shared
+                    .changed
+                    .wait_timeout(state, left)
+                    .expect("jobserver state")
+                    .0;
+            }
         }
     }
 }
