@@ -269,7 +269,7 @@ fn core_files(src: &Path) -> (Vec<PathBuf>, Vec<PathBuf>) {
             .unwrap_or_else(|e| fail(&format!("reading {}: {e}", dir.display())))
             .filter_map(|e| e.ok().map(|e| e.path()))
             .collect();
-        entries.sort();
+        sort_paths(&mut entries);
         for path in entries {
             match path.extension().and_then(|x| x.to_str()) {
                 _ if path.is_dir() => walk(&path, sources, headers),
@@ -284,16 +284,30 @@ fn core_files(src: &Path) -> (Vec<PathBuf>, Vec<PathBuf>) {
     (sources, headers)
 }
 
-/// Parsing the standard headers dominates each translation unit, so the sources are compiled in
-/// a few unity units, one per job, balanced by size.
+/// Sorts a directory listing of a few dozen paths. By hand: the standard sort's generic code
+/// would be a large share of what this script takes to compile.
+fn sort_paths(paths: &mut [PathBuf]) {
+    for i in 1..paths.len() {
+        let mut j = i;
+        while j > 0 && paths[j - 1] > paths[j] {
+            paths.swap(j - 1, j);
+            j -= 1;
+        }
+    }
+}
+
+/// Each translation unit costs a compiler start and the parsing of the shared headers, so the
+/// sources are compiled in a few unity units, one per job, balanced by size.
 fn unity_units(sources: &[PathBuf], jobs: usize, out: &Path) -> Vec<PathBuf> {
     let count = jobs.min(sources.len()).max(1);
     let mut groups: Vec<(u64, Vec<&PathBuf>)> = vec![(0, Vec::new()); count];
-    let mut by_size: Vec<(u64, &PathBuf)> = sources
-        .iter()
-        .map(|f| (fs::metadata(f).map(|m| m.len()).unwrap_or(0), f))
-        .collect();
-    by_size.sort_by(|a, b| b.0.cmp(&a.0).then(a.1.cmp(b.1)));
+    // Largest first; equal sizes keep the sorted order of `sources`.
+    let mut by_size: Vec<(u64, &PathBuf)> = Vec::new();
+    for f in sources {
+        let size = fs::metadata(f).map(|m| m.len()).unwrap_or(0);
+        let at = by_size.iter().position(|e| e.0 < size).unwrap_or(by_size.len());
+        by_size.insert(at, (size, f));
+    }
     for (size, file) in by_size {
         let lightest = groups
             .iter_mut()
