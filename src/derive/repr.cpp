@@ -39,9 +39,10 @@ Status repr_items(Parser& p, bool& accepted, Error& errors) {
   for (Progress step(p); step.next() && !p.at_end();) {
     auto path = parse_mod_path(p);
     if (!path) return path.take_error();
-    if (path->is_ident(p.tokens(), "transparent") || path->is_ident(p.tokens(), "C")) {
+    const TokenView& in = p.tokens();
+    if (path->is_ident(in, "transparent") || path->is_ident(in, "C")) {
       accepted = true;
-    } else if (!path->is_ident(p.tokens(), "packed")) {
+    } else if (!path->is_ident(in, "packed")) {
       Status refused = repr_refuse(p, *path, errors);
       if (!refused) return refused.take_error();
     }

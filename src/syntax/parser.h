@@ -77,7 +77,7 @@ class Parser {
   Result<const Token*> parse_keyword(Str kw);
   Result<const Token*> parse_ident();     // "expected identifier" / "... found keyword `x`"
   Result<const Token*> parse_ident_any(); // also accepts keywords
-  // Returns the first character's token; the others follow it in the buffer.
+  // Returns the first character's token; the others follow it in the array.
   Result<const Token*> parse_punct(Str op);
   Result<const Token*> parse_lifetime(); // the `'` token; the name follows it
   Result<const Token*> parse_literal();

@@ -59,8 +59,8 @@ struct Range {
 };
 
 // The input of one parse: the bridge's array and text, read in place and never copied. Both
-// belong to the caller (the bridge, or a test) and outlive the view; a view is two pointers and
-// a length, passed by value wherever texts or partners are read.
+// belong to the caller (the bridge, or a test) and outlive the view. Copies are cheap: a parse
+// and the nodes' consumers each hold one to reach texts and partners.
 class TokenView {
  public:
   TokenView() = default;

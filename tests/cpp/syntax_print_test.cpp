@@ -99,7 +99,7 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 // Each node prints as the tokens it came from: its rendering matches the expected text, and its
 // tokens with their spans are a run of the input's own tokens with their spans. The whole input
-// prints back unchanged from the same buffer.
+// prints back unchanged from the same array.
 TEST_P(RoundTrip, EveryNodePrintsItsTokens) {
   const RoundTripCase& c = GetParam();
   Source src(c.source);
