@@ -86,7 +86,7 @@ void Parser::normalize() {
 // The next token, as peek_token(): usually the cursor itself, since advancing steps over the
 // closes of finished groups already.
 inline const Token* here(const Token* p, const Token* scope) {
-  if (p != scope && p->kind() != Kind::Close && !p->is_open(Delim::None)) return p;
+  if (p != scope && (p->is_leaf() || (p->kind() == Kind::Open && p->delim() != Delim::None))) return p;
   const Token* t = skip_none(p, scope);
   return t == scope ? nullptr : t;
 }
@@ -102,7 +102,9 @@ const Token* Parser::peek_token2() const {
 
 bool Parser::peek_keyword(Str kw) const {
   const Token* t = here(p_, scope_);
-  return t && is_ident(*t, kw);
+  if (!t || t->kind() != Kind::Ident || t->len != kw.size()) return false;
+  Str text = shared_->tokens.text(*t);
+  return text[0] == kw[0] && memcmp(text.data(), kw.data(), kw.size()) == 0;
 }
 
 bool Parser::peek_ident() const {

@@ -4,33 +4,6 @@ namespace velto {
 
 namespace {
 
-// The groups open at the current entry while an array is checked. Ordinary nesting fits the
-// fixed part; deeper input spills onto the heap rather than the C stack.
-class OpenGroups {
- public:
-  bool empty() const { return depth_ == 0; }
-  bool push(uint32_t i) {
-    if (depth_ < kFixed) {
-      fixed_[depth_++] = i;
-      return true;
-    }
-    if (!deeper_.push(i)) return false;
-    ++depth_;
-    return true;
-  }
-  uint32_t top() const { return depth_ > kFixed ? deeper_.back() : fixed_[depth_ - 1]; }
-  void pop() {
-    if (depth_ > kFixed) deeper_.pop();
-    --depth_;
-  }
-
- private:
-  static constexpr uint32_t kFixed = 32;
-  uint32_t fixed_[kFixed];
-  uint32_t depth_ = 0;
-  Vec<uint32_t> deeper_;
-};
-
 // Where an empty view points, so that a cursor is never null (a parse loop tells "not moved yet"
 // from null).
 constexpr velto_token kNoTokens[1] = {};
@@ -42,22 +15,34 @@ bool TokenView::read(const velto_stream& stream, TokenView* view) {
   if (stream.len >= 0x7fffffffu || (stream.len != 0 && !stream.tokens) || (stream.text_len != 0 && !stream.text))
     return false;
   // One pass over the bridge's own struct: the parser reads the entries through Token later.
+  // The groups open at an entry sit in a fixed array; deeper nesting spills onto the heap rather
+  // than the C stack.
+  constexpr uint32_t kFixed = 32;
+  uint32_t fixed[kFixed];
+  Vec<uint32_t> deeper;
+  uint32_t depth = 0;
   const velto_token* in = stream.tokens;
   const uint32_t len = static_cast<uint32_t>(stream.len);
-  OpenGroups open;
-  for (uint32_t i = 0; i < len; ++i) {
-    const velto_token& t = in[i];
-    if (t.kind > VELTO_CLOSE || size_t(t.text) + t.len > stream.text_len) return false;
-    if (t.kind == VELTO_OPEN) {
-      if (!open.push(i)) return false;
-    } else if (t.kind == VELTO_CLOSE) {
-      if (open.empty()) return false;
-      uint32_t o = open.top();
-      if (t.match != o || in[o].match != i || ((in[o].flag ^ t.flag) & 3) != 0) return false;
-      open.pop();
+  const size_t text_len = stream.text_len;
+  for (const velto_token* t = in; t != in + len; ++t) {
+    if (size_t(t->text) + t->len > text_len) return false;
+    if (t->kind < VELTO_OPEN) continue; // the leaves' codes come first
+    uint32_t i = static_cast<uint32_t>(t - in);
+    if (t->kind == VELTO_OPEN) {
+      if (depth < kFixed)
+        fixed[depth] = i;
+      else if (!deeper.push(i))
+        return false;
+      ++depth;
+      continue;
     }
+    if (t->kind != VELTO_CLOSE || depth == 0) return false;
+    --depth;
+    uint32_t o = depth < kFixed ? fixed[depth] : deeper.back();
+    if (depth >= kFixed) deeper.pop();
+    if (t->match != o || in[o].match != i || ((in[o].flag ^ t->flag) & 3) != 0) return false;
   }
-  if (!open.empty()) return false;
+  if (depth != 0) return false;
   view->tokens_ = reinterpret_cast<const Token*>(len != 0 ? in : kNoTokens);
   view->text_ = stream.text;
   view->size_ = len;

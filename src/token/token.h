@@ -44,6 +44,7 @@ struct Token {
   uint32_t match; // Open <-> Close: the partner's index
 
   Kind kind() const { return static_cast<Kind>(code); }
+  bool is_leaf() const { return code < VELTO_OPEN; } // Ident, Punct or Literal
   Delim delim() const { return static_cast<Delim>(flag & 3); }
   bool joint() const { return flag != 0; }
   bool is_punct(char32_t c) const { return code == VELTO_PUNCT && ch == c; }

@@ -559,10 +559,12 @@ Source::Source(std::string text) : text_(normalized(std::move(text))) {
   Lexer lexer(text_, spans_, whole_, tokens_, token_text_);
   error_ = lexer.run();
   if (!TokenView::read(stream(), &view_) && error_.empty()) error_ = "malformed token array";
-  for (const Token* t = view_.begin(); t != view_.end(); ++t) {
-    if (t->tree == kNoTree) continue;
-    if (trees_.size() <= t->tree) trees_.resize(t->tree + 1, nullptr);
-    trees_[t->tree] = t;
+  // Read through the lexer's own entries, not through Token: one type per object written.
+  for (size_t i = 0; i < view_.size(); ++i) {
+    uint32_t tree = tokens_[i].tree;
+    if (tree == kNoTree) continue;
+    if (trees_.size() <= tree) trees_.resize(tree + 1, nullptr);
+    trees_[tree] = view_.begin() + i;
   }
 }
 
