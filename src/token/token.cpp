@@ -49,6 +49,12 @@ bool TokenView::read(const velto_stream& stream, TokenView* view) {
   return true;
 }
 
+bool TokenView::is_ident(const Token& t, Str word) const {
+  if (t.code != VELTO_IDENT || t.len != word.size()) return false;
+  const char* s = text_ + t.text_at;
+  return t.len == 0 || (s[0] == word[0] && memcmp(s, word.data(), t.len) == 0);
+}
+
 bool TokenStream::grow() {
   uint32_t want = tokens_.capacity() < 512 ? 512 : tokens_.capacity() * 2;
   if (!tokens_.reserve(want) || (text_.capacity() < 2048 && !text_.reserve(2048))) {

@@ -76,12 +76,7 @@ class TokenView {
   Range all() const { return Range{begin(), end()}; }
 
   Str text(const Token& t) const { return Str(text_ + t.text_at, t.len); }
-  // Called on every keyword peek: the first byte rules out most words before memcmp.
-  bool is_ident(const Token& t, Str word) const {
-    if (t.code != VELTO_IDENT || t.len != word.size()) return false;
-    const char* s = text_ + t.text_at;
-    return t.len == 0 || (s[0] == word[0] && memcmp(s, word.data(), t.len) == 0);
-  }
+  bool is_ident(const Token& t, Str word) const;
   const Token* partner(const Token& t) const { return tokens_ + t.match; }
   // The token tree that starts at `t` ends just before this entry.
   const Token* tree_end(const Token& t) const { return t.code == VELTO_OPEN ? tokens_ + t.match + 1 : &t + 1; }
