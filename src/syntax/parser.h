@@ -34,8 +34,8 @@ struct ParseShared {
 };
 
 // A position inside one scope. Scopes end at the Close entry of their group (or just past the
-// view's last entry, which is never read); groups without delimiters are looked through wherever a single token is
-// expected.
+// view's last entry, which is never read); groups without delimiters are looked through
+// wherever a single token is expected.
 class Parser {
  public:
   Parser() = default; // stands for nothing until assigned
