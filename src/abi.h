@@ -1,7 +1,10 @@
 // The C ABI between the Rust proc-macro bridge and the C++ core.
 //
 // Token streams cross the boundary as flat arrays of `velto_token`, in source order, with every
-// delimited group written as an open entry, its contents and a close entry. Spans never cross:
+// delimited group written as an open entry, its contents and a close entry, each naming the other
+// in `match`. The core reads an input array in place and answers one that breaks this (groups
+// that do not nest or pair, output kinds, texts outside the text) with its internal error, so
+// the array and text must stay valid until the entry function returns. Spans never cross:
 // the bridge keeps the compiler's spans in a table and hands over their indices (0 is the call
 // site). Output tokens that came unchanged from the input are written as REUSE entries naming
 // the input tree, so the bridge hands back the very token (or whole group) the compiler gave.

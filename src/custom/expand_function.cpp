@@ -12,39 +12,39 @@ using namespace runs;
 
 bool fn_has_inline(const Function& f) {
   for (const Attribute& attr : f.outer_attrs) {
-    if (attr.path.is_ident("inline")) return true;
+    if (attr.path.is_ident(f.tokens, "inline")) return true;
   }
   return false;
 }
 
 void fn_signature(TokenStream& out, const Function& f) {
-  for (const Attribute& attr : f.outer_attrs) print(out, attr);
+  for (const Attribute& attr : f.outer_attrs) print(out, f.tokens, attr);
   if (!fn_has_inline(f)) out.run(kInline, kCallSite);
-  print(out, f.visibility);
+  print(out, f.tokens, f.visibility);
   const Token* qualifiers[] = {f.const_kw, f.async_kw, f.unsafe_kw, f.extern_abi.extern_kw, f.extern_abi.name};
   for (const Token* kw : qualifiers) {
     if (kw) out.reuse(*kw);
   }
   out.reuse(*f.fn_kw);
   out.reuse(*f.fn_name);
-  print_generic_params(out, f.generics);
+  print_generic_params(out, f.tokens, f.generics);
   // The parameter list loses a trailing comma, so it is a new group over the old one's extent.
   out.open(Delim::Paren, f.arg_parens.whole);
   out.reuse(*f.arg_name);
   out.reuse(*f.arg_colon);
-  print(out, f.source_ty);
+  print(out, f.tokens, f.source_ty);
   out.close();
   out.reuse(f.return_arrow[0]);
   out.reuse(f.return_arrow[1]);
-  print(out, f.target_ty);
-  print_where_clause(out, f.generics);
+  print(out, f.tokens, f.target_ty);
+  print_where_clause(out, f.tokens, f.generics);
 }
 
 // `<From, To>` after a `::<` run, at the body's span.
 void fn_type_args(TokenStream& out, const Function& f, SpanId span) {
-  print(out, f.source_ty);
+  print(out, f.tokens, f.source_ty);
   out.run(kTypeComma, span);
-  print(out, f.target_ty);
+  print(out, f.tokens, f.target_ty);
   out.run(kTypeEnd, span);
 }
 

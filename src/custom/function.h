@@ -10,6 +10,7 @@ namespace velto {
 
 // A body-less cast-function declaration, fields in the order they are read.
 struct Function {
+  TokenView tokens; // what every node below points into
   Vec<Attribute> outer_attrs;
   Visibility visibility;
   const Token* const_kw = nullptr;
@@ -36,8 +37,8 @@ struct Function {
 };
 
 // Reads the declaration from `item` (the caller runs it as a complete parse), then checks that the
-// attribute's own argument tokens, the run `args` of a buffer ending at `args_end`, are empty.
-Result<Function> parse_function(Parser& item, Range args, const Token* args_end);
+// attribute's own argument tokens `args` are empty.
+Result<Function> parse_function(Parser& item, const TokenView& args);
 // The finished function; cannot fail.
 TokenStream expand_function_body(Function&& function);
 // The same, written at the end of `out`.

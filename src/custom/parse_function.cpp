@@ -8,8 +8,8 @@ namespace velto {
 namespace {
 
 // A plain or raw string literal: the only kind that can name an ABI.
-bool fn_is_str_literal(const Token& t) {
-  Str s = t.text;
+bool fn_is_str_literal(const Parser& p, const Token& t) {
+  Str s = p.text(t);
   return s.starts_with('"') || s.starts_with("r\"") || s.starts_with("r#");
 }
 
@@ -38,7 +38,7 @@ Status fn_parse_argument(Parser& content, const Token* content_end, Function& f)
   // Everything left is reported as one range; it is consumed so that the leftover-token rule
   // does not report it a second time.
   TokenStream rest;
-  rest.print(Range{content.cursor(), content_end});
+  rest.print(content.tokens(), Range{content.cursor(), content_end});
   for (Progress step(content); step.next() && !content.at_end();) {
     if (!content.parse_tree()) break;
   }
@@ -46,16 +46,17 @@ Status fn_parse_argument(Parser& content, const Token* content_end, Function& f)
 }
 
 // The attribute's own tokens must be empty: a complete parse of nothing over them.
-Status fn_check_no_args(const Parser& item, Range args, const Token* args_end) {
-  Checked nothing = parse_complete(args, args_end, kCallSite, [](Parser&) -> Status { return success(); });
+Status fn_check_no_args(const Parser& item, const TokenView& args) {
+  Checked nothing = parse_complete(args, args.all(), kCallSite, [](Parser&) -> Status { return success(); });
   if (!nothing) return item.fail(nothing.take_error());
   return success();
 }
 
 } // namespace
 
-Result<Function> parse_function(Parser& item, Range args, const Token* args_end) {
+Result<Function> parse_function(Parser& item, const TokenView& args) {
   Function f;
+  f.tokens = item.tokens();
   auto attrs = parse_outer_attributes(item);
   if (!attrs) return attrs.take_error();
   f.outer_attrs = attrs.take();
@@ -78,7 +79,7 @@ Result<Function> parse_function(Parser& item, Range args, const Token* args_end)
     auto extern_kw = item.parse_keyword("extern");
     if (!extern_kw) return extern_kw.take_error();
     f.extern_abi.extern_kw = *extern_kw;
-    if (item.peek_literal() && fn_is_str_literal(*item.peek_token())) {
+    if (item.peek_literal() && fn_is_str_literal(item, *item.peek_token())) {
       auto name = item.parse_literal();
       if (!name) return name.take_error();
       f.extern_abi.name = *name;
@@ -100,7 +101,7 @@ Result<Function> parse_function(Parser& item, Range args, const Token* args_end)
   if (!group) return group.take_error();
   const Token* open = group->open;
   f.arg_parens = Function::Parens{open->span_open, open->span_close, open->span};
-  Status argument = fn_parse_argument(group->content, open->partner, f);
+  Status argument = fn_parse_argument(group->content, item.tokens().partner(*open), f);
   if (!argument) return argument.take_error();
   item.finish(group->content);
 
@@ -120,7 +121,7 @@ Result<Function> parse_function(Parser& item, Range args, const Token* args_end)
   f.semicolon = *semicolon;
 
   // Checked last, so that a malformed declaration is what the user hears about first.
-  Status no_args = fn_check_no_args(item, args, args_end);
+  Status no_args = fn_check_no_args(item, args);
   if (!no_args) return no_args.take_error();
   return f;
 }

@@ -19,18 +19,18 @@ using FieldList = Slice<Field>;
 Outcome<FieldList> fields(const DeriveInput& input);
 
 // How triviality is judged for one struct: by a `#[trivial]` mark when any field carries one,
-// otherwise by the written type.
+// otherwise by the written type. Each reads the fields' names from `in`, the input's tokens.
 enum class TrivialTest { Explicit, Implicit };
 
-Outcome<TrivialTest> decide_trivial(FieldList list);
-Outcome<bool> is_explicit_trivial(const Field& field);
-bool is_implicit_trivial(const Field& field);
-Outcome<bool> is_trivial(TrivialTest test, const Field& field);
+Outcome<TrivialTest> decide_trivial(const TokenView& in, FieldList list);
+Outcome<bool> is_explicit_trivial(const TokenView& in, const Field& field);
+bool is_implicit_trivial(const TokenView& in, const Field& field);
+Outcome<bool> is_trivial(const TokenView& in, TrivialTest test, const Field& field);
 
 // The type of the one non-trivial field.
-Outcome<const Type*> only_field_ty(FieldList list);
+Outcome<const Type*> only_field_ty(const TokenView& in, FieldList list);
 // The types of the trivial fields in declaration order, repeats kept.
-Outcome<Vec<const Type*>> trivial_fields(FieldList list);
+Outcome<Vec<const Type*>> trivial_fields(const TokenView& in, FieldList list);
 
 } // namespace velto
 

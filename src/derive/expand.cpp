@@ -25,9 +25,9 @@ Outcome<ExpandParts> expand_analyse(const DeriveInput& input) {
   if (!repr) return repr.take_error();
   auto list = fields(input);
   if (!list) return list.take_error();
-  auto only = only_field_ty(*list);
+  auto only = only_field_ty(input.tokens, *list);
   if (!only) return only.take_error();
-  auto trivial = trivial_fields(*list);
+  auto trivial = trivial_fields(input.tokens, *list);
   if (!trivial) return trivial.take_error();
   ExpandParts parts;
   parts.field_ty = *only;
@@ -36,12 +36,12 @@ Outcome<ExpandParts> expand_analyse(const DeriveInput& input) {
 }
 
 // `if false { ::velto::__private::assert_trivial::<T>(); ... }`, nothing without trivial fields.
-void expand_trivial_block(TokenStream& out, Slice<const Type*> types) {
+void expand_trivial_block(TokenStream& out, const TokenView& in, Slice<const Type*> types) {
   if (types.empty()) return;
   put(out, kTrivialOpen);
   for (const Type* ty : types) {
     put(out, kAssertTrivial);
-    print(out, *ty);
+    print(out, in, *ty);
     put(out, kAssertTrivialEnd);
   }
   put(out, kClose);
@@ -50,9 +50,9 @@ void expand_trivial_block(TokenStream& out, Slice<const Type*> types) {
 // `#[inline] fn velto(_from: &Self::From) -> &Self { ... }` and its `mut` twin; the debug-build
 // layout check and the trivial-field block stand in both, so that a program calling only one of
 // them still has its fields checked.
-void expand_cast_fn(TokenStream& out, bool mut, Str name, Slice<const Type*> trivial) {
+void expand_cast_fn(TokenStream& out, const TokenView& in, bool mut, Str name, Slice<const Type*> trivial) {
   put(out, mut ? RunView(kVeltoMutHead) : RunView(kVeltoHead));
-  expand_trivial_block(out, trivial);
+  expand_trivial_block(out, in, trivial);
   put(out, kLayoutHead);
   out.string(name, kCallSite);
   put(out, kLayoutTail);
@@ -62,8 +62,8 @@ void expand_cast_fn(TokenStream& out, bool mut, Str name, Slice<const Type*> tri
 // `for <name><type generics> <where clause>` after the trait, the `for` already written.
 void expand_self_type(TokenStream& out, const DeriveInput& input) {
   out.reuse(*input.ident);
-  print_type_generics(out, input.generics);
-  print_where_clause(out, input.generics);
+  print_type_generics(out, input.tokens, input.generics);
+  print_where_clause(out, input.tokens, input.generics);
 }
 
 } // namespace
@@ -72,16 +72,16 @@ Checked expand_velto_into(DeriveInput&& input, TokenStream& out) {
   auto parts = expand_analyse(input);
   if (!parts) return parts.take_error();
   // The identifier's text as printed: a raw identifier keeps its `r#`.
-  Str name = input.ident->text;
+  Str name = input.tokens.text(*input.ident);
 
   put(out, kImpl);
-  print_impl_generics(out, input.generics);
+  print_impl_generics(out, input.tokens, input.generics);
   put(out, kVeltoFor);
   expand_self_type(out, input);
   put(out, kTypeFrom);
-  print(out, *parts->field_ty);
-  expand_cast_fn(out, false, name, parts->trivial);
-  expand_cast_fn(out, true, name, parts->trivial); // closes the impl block too
+  print(out, input.tokens, *parts->field_ty);
+  expand_cast_fn(out, input.tokens, false, name, parts->trivial);
+  expand_cast_fn(out, input.tokens, true, name, parts->trivial); // closes the impl block too
   return success();
 }
 
@@ -91,17 +91,17 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
 
   // The marker is visible only inside this block, so each derive in a module gets its own.
   put(out, kCustomHead);
-  print(out, input.vis);
+  print(out, input.tokens, input.vis);
   put(out, kCustomMarker);
-  print_impl_generics(out, input.generics);
+  print_impl_generics(out, input.tokens, input.generics);
   put(out, kCustomTrait);
-  print(out, *parts->field_ty);
+  print(out, input.tokens, *parts->field_ty);
   put(out, kCustomFor);
   expand_self_type(out, input);
   put(out, kCustomBody);
   if (!parts->trivial.empty()) {
     put(out, kStaticAssert);
-    expand_trivial_block(out, parts->trivial);
+    expand_trivial_block(out, input.tokens, parts->trivial);
     put(out, kClose);
   }
   put(out, kCustomEnd);

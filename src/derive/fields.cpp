@@ -21,9 +21,9 @@ Outcome<FieldList> fields(const DeriveInput& input) {
   return Error::at(kCallSite, msg::kUnion);
 }
 
-Outcome<bool> is_explicit_trivial(const Field& field) {
+Outcome<bool> is_explicit_trivial(const TokenView& in, const Field& field) {
   for (const Attribute& attr : field.attrs) {
-    if (!attr.path.is_ident("trivial")) continue;
+    if (!attr.path.is_ident(in, "trivial")) continue;
     // Only the first mark counts; later ones on the same field are not looked at.
     Checked bare = require_path_only(attr);
     if (!bare) return bare.take_error();
@@ -32,12 +32,12 @@ Outcome<bool> is_explicit_trivial(const Field& field) {
   return false;
 }
 
-bool is_implicit_trivial(const Field& field) {
+bool is_implicit_trivial(const TokenView& in, const Field& field) {
   const Type& ty = field.ty;
   switch (ty.kind) {
     case TypeKind::Path: {
       // The written name alone decides: aliases and look-alikes in other paths are not resolved.
-      Str last = ty.last_ident ? ty.last_ident->text : Str();
+      Str last = ty.last_ident ? in.text(*ty.last_ident) : Str();
       return last == "PhantomData" || last == "PhantomPinned";
     }
     case TypeKind::Tuple: return ty.tuple_elems == 0;
@@ -46,26 +46,26 @@ bool is_implicit_trivial(const Field& field) {
   return false;
 }
 
-Outcome<bool> is_trivial(TrivialTest test, const Field& field) {
-  if (test == TrivialTest::Explicit) return is_explicit_trivial(field);
-  return is_implicit_trivial(field);
+Outcome<bool> is_trivial(const TokenView& in, TrivialTest test, const Field& field) {
+  if (test == TrivialTest::Explicit) return is_explicit_trivial(in, field);
+  return is_implicit_trivial(in, field);
 }
 
-Outcome<TrivialTest> decide_trivial(FieldList list) {
+Outcome<TrivialTest> decide_trivial(const TokenView& in, FieldList list) {
   for (const Field& field : list) {
-    auto marked = is_explicit_trivial(field);
+    auto marked = is_explicit_trivial(in, field);
     if (!marked) return marked.take_error();
     if (*marked) return TrivialTest::Explicit;
   }
   return TrivialTest::Implicit;
 }
 
-Outcome<const Type*> only_field_ty(FieldList list) {
-  auto test = decide_trivial(list);
+Outcome<const Type*> only_field_ty(const TokenView& in, FieldList list) {
+  auto test = decide_trivial(in, list);
   if (!test) return test.take_error();
   const Type* candidate = nullptr;
   for (const Field& field : list) {
-    auto trivial = is_trivial(*test, field);
+    auto trivial = is_trivial(in, *test, field);
     if (!trivial) return trivial.take_error();
     if (*trivial) continue;
     if (candidate) {
@@ -79,12 +79,12 @@ Outcome<const Type*> only_field_ty(FieldList list) {
   return candidate;
 }
 
-Outcome<Vec<const Type*>> trivial_fields(FieldList list) {
-  auto test = decide_trivial(list);
+Outcome<Vec<const Type*>> trivial_fields(const TokenView& in, FieldList list) {
+  auto test = decide_trivial(in, list);
   if (!test) return test.take_error();
   Vec<const Type*> types;
   for (const Field& field : list) {
-    auto trivial = is_trivial(*test, field);
+    auto trivial = is_trivial(in, *test, field);
     if (!trivial) return trivial.take_error();
     if (*trivial && !types.push(&field.ty)) return Error::out_of_memory();
   }

@@ -13,21 +13,22 @@ Str repr_form(const Attribute& attr) { return attr.style == AttrStyle::Inner ? m
 
 // One refused item: its extent is the path plus an optional `(...)` or `= expr` suffix.
 Status repr_refuse(Parser& p, const Path& path, Error& errors) {
+  const TokenView& in = p.tokens();
   TokenStream extent;
-  print(extent, path);
+  print(extent, in, path);
   if (p.peek_group(Delim::Paren)) {
     auto tree = p.parse_tree();
     if (!tree) return tree.take_error();
-    extent.print(Range{*tree, (*tree)->tree_end()});
+    extent.print(in, Range{*tree, in.tree_end(**tree)});
   } else if (p.peek_punct("=")) {
     auto eq = p.parse_punct("=");
     if (!eq) return eq.take_error();
     auto value = parse_expr(p);
     if (!value) return value.take_error();
     extent.reuse(**eq);
-    extent.print(*value);
+    extent.print(in, *value);
   }
-  Str message = path.is_ident("align") ? msg::kReprAligned : msg::kReprUnrecognized;
+  Str message = path.is_ident(in, "align") ? msg::kReprAligned : msg::kReprUnrecognized;
   collect(errors, Error::spanning(extent, message));
   return success();
 }
@@ -38,9 +39,10 @@ Status repr_items(Parser& p, bool& accepted, Error& errors) {
   for (Progress step(p); step.next() && !p.at_end();) {
     auto path = parse_mod_path(p);
     if (!path) return path.take_error();
-    if (path->is_ident("transparent") || path->is_ident("C")) {
+    const TokenView& in = p.tokens();
+    if (path->is_ident(in, "transparent") || path->is_ident(in, "C")) {
       accepted = true;
-    } else if (!path->is_ident("packed")) {
+    } else if (!path->is_ident(in, "packed")) {
       Status refused = repr_refuse(p, *path, errors);
       if (!refused) return refused.take_error();
     }
@@ -52,10 +54,10 @@ Status repr_items(Parser& p, bool& accepted, Error& errors) {
 }
 
 // Runs the item loop over the list's contents as one complete parse scoped by its delimiters.
-Checked repr_list(const Attribute& attr, bool& accepted, Error& errors) {
+Checked repr_list(const TokenView& in, const Attribute& attr, bool& accepted, Error& errors) {
   const Token* open = attr.list;
-  ParseShared shared;
-  Parser p(open + 1, open->partner, open->span_close, true, open->delim, &shared);
+  ParseShared shared(in);
+  Parser p(open + 1, in.partner(*open), open->span_close, true, open->delim(), &shared);
   Status items = repr_items(p, accepted, errors);
   if (!items) return move(shared.error);
   Error leftover = complete_parse_error(p);
@@ -69,11 +71,11 @@ Checked check_repr(const DeriveInput& input) {
   bool accepted = false;
   Error errors;
   for (const Attribute& attr : input.attrs) {
-    if (!attr.path.is_ident("repr")) continue;
+    if (!attr.path.is_ident(input.tokens, "repr")) continue;
     switch (attr.args) {
       case AttrArgs::PathOnly: {
         TokenStream path;
-        print(path, attr.path);
+        print(path, input.tokens, attr.path);
         collect(errors, path.failed() ? Error::out_of_memory()
                                       : Error::spanning(path.first_span(), path.last_span(), msg::kReprNeedsList,
                                                         repr_form(attr)));
@@ -83,7 +85,7 @@ Checked check_repr(const DeriveInput& input) {
         collect(errors, Error::at(attr.eq->span, msg::kReprNeedsParens, repr_form(attr)));
         break;
       case AttrArgs::List: {
-        Checked list = repr_list(attr, accepted, errors);
+        Checked list = repr_list(input.tokens, attr, accepted, errors);
         if (!list) collect(errors, list.take_error());
         break;
       }

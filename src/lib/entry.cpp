@@ -18,19 +18,17 @@ struct velto_output {
 namespace velto {
 namespace {
 
-Range whole(const TokenBuffer& buf) { return Range{buf.begin(), buf.end()}; }
-
 // A generator writes into the answer's own storage, reserved before the call, so that memory
 // running out midway still leaves room for the internal error.
 using Expand = Checked (*)(DeriveInput&&, TokenStream&);
 
 void derive(const velto_stream& item, Expand expand, TokenStream& out) {
-  TokenBuffer buf = TokenBuffer::from_stream(item);
-  if (!buf.valid()) {
+  TokenView in;
+  if (!TokenView::read(item, &in)) {
     Error::at(kCallSite, msg::kInternal).render(out);
     return;
   }
-  auto input = parse_complete(whole(buf), buf.end(), kCallSite, parse_derive_input);
+  auto input = parse_complete(in, in.all(), kCallSite, parse_derive_input);
   if (!input) {
     input.error().render(out);
     return;
@@ -56,21 +54,20 @@ void derive_velto(const velto_stream& item, TokenStream& out) { derive(item, exp
 void derive_velto_custom(const velto_stream& item, TokenStream& out) { derive(item, expand_velto_custom_into, out); }
 
 void velto_custom(const velto_stream& args, const velto_stream& item, TokenStream& out) {
-  TokenBuffer arg_buf = TokenBuffer::from_stream(args);
-  TokenBuffer item_buf = TokenBuffer::from_stream(item);
-  if (!arg_buf.valid() || !item_buf.valid()) {
+  TokenView arg_view, item_view;
+  if (!TokenView::read(args, &arg_view) || !TokenView::read(item, &item_view)) {
     Error::at(kCallSite, msg::kInternal).render(out);
     return;
   }
-  auto function = parse_complete(whole(item_buf), item_buf.end(), kCallSite,
-                                 [&](Parser& p) { return parse_function(p, whole(arg_buf), arg_buf.end()); });
+  auto function =
+      parse_complete(item_view, item_view.all(), kCallSite, [&](Parser& p) { return parse_function(p, arg_view); });
   if (function) {
     expand_function_body_into(function.take(), out);
     return;
   }
   // The declaration goes back unchanged after the errors, so the compiler still sees it.
   function.error().render(out);
-  out.print(whole(item_buf));
+  out.print(item_view, item_view.all());
 }
 
 } // namespace velto

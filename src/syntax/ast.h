@@ -27,9 +27,10 @@ struct Path {
     last = PathSegment{ident, false};
     ++segments;
   }
-  // No leading `::`, one segment without arguments, whose text is `word` (`r#` counts as text).
-  bool is_ident(Str word) const {
-    return !leading_colon && segments == 1 && !last.has_arguments && last.ident->text == word;
+  // No leading `::`, one segment without arguments, whose text in `in` is `word` (`r#` counts as
+  // text).
+  bool is_ident(const TokenView& in, Str word) const {
+    return !leading_colon && segments == 1 && !last.has_arguments && in.is_ident(*last.ident, word);
   }
 };
 
@@ -111,7 +112,8 @@ struct Variant {
 enum class BodyKind { Named, Unnamed, Unit, Enum, Union };
 
 struct DeriveInput {
-  Arena arena; // the storage of every list below and inside
+  TokenView tokens; // what every node below points into
+  Arena arena;      // the storage of every list below and inside
   Slice<Attribute> attrs;
   Visibility vis;
   const Token* keyword = nullptr; // `struct`, `enum` or `union`

@@ -23,18 +23,18 @@ constexpr Str kExprBinary[] = {"<<=", ">>=", "&&", "||", "==", "!=", "<=", ">=",
 Str expr_peek_binary(const Parser& p) {
   // Most operands end at a comma, a group's end or a non-operator: rule those out at once.
   const Token* t = p.peek_token();
-  if (!t || t->kind != Kind::Punct || t->is_punct(',') || t->is_punct(';')) return {};
+  if (!t || t->kind() != Kind::Punct || t->is_punct(',') || t->is_punct(';')) return {};
   if (p.peek_punct("=>") || p.peek_punct("->") || p.peek_punct("..")) return {};
   for (Str op : kExprBinary)
     if (op[0] == static_cast<char>(t->ch) && p.peek_punct(op)) return op;
   return {};
 }
 
-bool expr_is_start_keyword(const Token& t) {
+bool expr_is_start_keyword(const Parser& p, const Token& t) {
   static constexpr Str kWords[] = {"true",  "false", "if",     "match", "loop",     "while", "for", "unsafe", "const",
                                    "async", "move",  "return", "break", "continue", "yield", "let", "static", "box"};
   for (Str w : kWords)
-    if (t.text == w) return true;
+    if (p.text(t) == w) return true;
   return false;
 }
 
@@ -44,10 +44,10 @@ bool expr_can_begin(const Parser& p, bool no_struct) {
   if (peek_filled_group(p)) return true;
   const Token* t = p.peek_token();
   if (!t) return false;
-  switch (t->kind) {
+  switch (t->kind()) {
     case Kind::Literal: return true;
-    case Kind::Ident: return is_path_word(*t) || expr_is_start_keyword(*t);
-    case Kind::Open: return t->delim != Delim::Brace || !no_struct;
+    case Kind::Ident: return is_path_word(p, *t) || expr_is_start_keyword(p, *t);
+    case Kind::Open: return t->delim() != Delim::Brace || !no_struct;
     case Kind::Punct:
       // `!=`, `-=`, `<=` and the like are operators, though their first character may begin an
       // operand (`a.. != b`)
@@ -133,9 +133,9 @@ Status expr_pattern_until(Parser& p, bool until_in) {
   for (Progress step(p); step.next();) {
     const Token* t = p.peek_token();
     if (!t) return until_in ? p.error_expected(msg::kIn) : p.error_expected_punct("=");
-    if (until_in && t->is_ident("in")) return success();
+    if (until_in && p.is_ident(*t, "in")) return success();
     if (!until_in && !after_joint && p.peek_lone_eq()) return success();
-    after_joint = t->kind == Kind::Punct && t->joint;
+    after_joint = t->kind() == Kind::Punct && t->joint();
     VELTO_TRY(p.parse_tree());
   }
   return success(); // stalled: the parse fails where it stopped
@@ -218,54 +218,54 @@ Status expr_atom(Parser& p, bool no_struct) {
   }
   const Token* t = p.peek_token();
   if (!t) return p.error_expected(msg::kExpression);
-  switch (t->kind) {
+  switch (t->kind()) {
     case Kind::Literal: VELTO_TRY(p.parse_literal()); return success();
     case Kind::Open:
-      if (t->delim == Delim::Paren) return expr_parens(p);
-      if (t->delim == Delim::Bracket) return expr_array(p);
+      if (t->delim() == Delim::Paren) return expr_parens(p);
+      if (t->delim() == Delim::Bracket) return expr_array(p);
       return expr_block(p);
     case Kind::Punct:
       if (t->is_punct('<')) return expr_qualified(p, no_struct);
       if (t->is_punct('|')) return expr_closure(p);
       break;
     case Kind::Ident: {
-      if (t->is_ident("true") || t->is_ident("false")) {
+      if (p.is_ident(*t, "true") || p.is_ident(*t, "false")) {
         VELTO_TRY(p.parse_ident_any());
         return success();
       }
-      if (t->is_ident("if")) return expr_if(p);
-      if (t->is_ident("match")) {
+      if (p.is_ident(*t, "if")) return expr_if(p);
+      if (p.is_ident(*t, "match")) {
         VELTO_TRY(p.parse_keyword("match"));
         VELTO_TRY(expr_chain(p, true));
         return expr_block(p);
       }
-      if (t->is_ident("loop")) {
+      if (p.is_ident(*t, "loop")) {
         VELTO_TRY(p.parse_keyword("loop"));
         return expr_block(p);
       }
-      if (t->is_ident("while")) {
+      if (p.is_ident(*t, "while")) {
         VELTO_TRY(p.parse_keyword("while"));
         VELTO_TRY(expr_condition(p));
         return expr_block(p);
       }
-      if (t->is_ident("for")) {
+      if (p.is_ident(*t, "for")) {
         VELTO_TRY(p.parse_keyword("for"));
         VELTO_TRY(expr_pattern_until(p, true));
         VELTO_TRY(p.parse_keyword("in"));
         VELTO_TRY(expr_chain(p, true));
         return expr_block(p);
       }
-      if (t->is_ident("unsafe") || t->is_ident("const")) {
+      if (p.is_ident(*t, "unsafe") || p.is_ident(*t, "const")) {
         VELTO_TRY(p.parse_ident_any());
         return expr_block(p);
       }
-      if (t->is_ident("async") || t->is_ident("move") || t->is_ident("static")) {
+      if (p.is_ident(*t, "async") || p.is_ident(*t, "move") || p.is_ident(*t, "static")) {
         // async blocks and closures: `async move { }`, `move |x| x`, `async || { }`
         Parser fork = p;
         for (Progress step(fork);
              step.next() && (fork.peek_keyword("async") || fork.peek_keyword("move") || fork.peek_keyword("static"));)
           (void)fork.parse_ident_any();
-        if (fork.peek_group(Delim::Brace) && !t->is_ident("static")) {
+        if (fork.peek_group(Delim::Brace) && !p.is_ident(*t, "static")) {
           p.advance_to(fork);
           return expr_block(p);
         }
@@ -273,9 +273,9 @@ Status expr_atom(Parser& p, bool no_struct) {
           p.advance_to(fork);
           return expr_closure(p);
         }
-        if (!is_path_word(*t)) return p.error_expected(msg::kExpression);
+        if (!is_path_word(p, *t)) return p.error_expected(msg::kExpression);
       }
-      if (!is_path_word(*t)) break;
+      if (!is_path_word(p, *t)) break;
       auto path = parse_expr_path(p);
       if (!path) return path.take_error();
       return expr_path_tail(p, no_struct, path->last.has_arguments);
@@ -303,7 +303,7 @@ Status expr_postfix(Parser& p) {
         VELTO_TRY(p.parse_keyword("await"));
       } else {
         const Token* t = p.peek_token();
-        if (!t || !is_name_word(*t)) return p.error_expected(msg::kIdentifier);
+        if (!t || !is_name_word(p, *t)) return p.error_expected(msg::kIdentifier);
         auto name = parse_expr_path(p); // the method's name with its turbofish
         if (!name) return name.take_error();
       }

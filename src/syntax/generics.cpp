@@ -64,7 +64,7 @@ Result<GenericParam> type_generic_param(Parser& p) {
       VELTO_TRY(type_const_default(p));
       gp.default_value.end = p.cursor();
     }
-  } else if (const Token* t = p.peek_token(); (t && is_name_word(*t)) || la.peek_ident()) {
+  } else if (const Token* t = p.peek_token(); (t && is_name_word(p, *t)) || la.peek_ident()) {
     gp.kind = ParamKind::Type;
     gp.name.begin = p.cursor();
     VELTO_TRY(parse_name(p));

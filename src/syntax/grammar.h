@@ -51,9 +51,9 @@ Result<DeriveInput> parse_derive_input(Parser& p);
 // --- helpers shared by the grammar's files ---
 // An identifier that can be a name: not a keyword, or one of the words that are keywords only
 // since the 2018 edition (`async`, `await`, `dyn`, `try`), which older code uses as names.
-bool is_name_word(const Token& t);
+bool is_name_word(const Parser& p, const Token& t);
 // What a path segment may be: a name, or `self`, `Self`, `super`, `crate`.
-bool is_path_word(const Token& t);
+bool is_path_word(const Parser& p, const Token& t);
 // Reads a name; fails like Parser::parse_ident.
 Result<const Token*> parse_name(Parser& p);
 // After a path without arguments: `!` and a delimited group make a macro call, which is read
@@ -65,18 +65,19 @@ bool peek_filled_group(const Parser& p);
 Result<Type> parse_type_no_plus(Parser& p);
 
 // --- printing ---
-void print(TokenStream& out, const Path& path);
-void print(TokenStream& out, const Attribute& attr);
-void print(TokenStream& out, const Visibility& vis);
-void print(TokenStream& out, const Type& ty);
+// Each prints a node parsed from `in`.
+void print(TokenStream& out, const TokenView& in, const Path& path);
+void print(TokenStream& out, const TokenView& in, const Attribute& attr);
+void print(TokenStream& out, const TokenView& in, const Visibility& vis);
+void print(TokenStream& out, const TokenView& in, const Type& ty);
 // The generics of an impl block: impl generics, type generics and the where clause; lifetimes
 // first, defaults left off, a comma after the last lifetime inserted at the call site if needed.
-void print_impl_generics(TokenStream& out, const Generics& g);
-void print_type_generics(TokenStream& out, const Generics& g);
-void print_where_clause(TokenStream& out, const Generics& g);
+void print_impl_generics(TokenStream& out, const TokenView& in, const Generics& g);
+void print_type_generics(TokenStream& out, const TokenView& in, const Generics& g);
+void print_where_clause(TokenStream& out, const TokenView& in, const Generics& g);
 // The parameter list as written, in its angle brackets, lifetimes moved before the others;
 // nothing when there are no parameters.
-void print_generic_params(TokenStream& out, const Generics& g);
+void print_generic_params(TokenStream& out, const TokenView& in, const Generics& g);
 
 } // namespace velto
 

@@ -35,8 +35,8 @@ Result<Attribute> item_attribute(Parser& p, AttrStyle style) {
   if (!path) return path.take_error();
   attr.path = path.take();
   const Token* next = c.peek_token();
-  if (next && next->kind == Kind::Open) {
-    auto list = c.skip_group(next->delim); // the arguments stay tokens: each attribute reads its own
+  if (next && next->kind() == Kind::Open) {
+    auto list = c.skip_group(next->delim()); // the arguments stay tokens: each attribute reads its own
     if (!list) return list.take_error();
     attr.args = AttrArgs::List;
     attr.list = *list;
@@ -277,6 +277,7 @@ Checked require_path_only(const Attribute& attr) {
 
 Result<DeriveInput> parse_derive_input(Parser& p) {
   DeriveInput input;
+  input.tokens = p.tokens();
   auto attrs = item_attrs(p, input.arena);
   if (!attrs) return attrs.take_error();
   input.attrs = *attrs;

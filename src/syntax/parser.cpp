@@ -5,11 +5,12 @@ namespace velto {
 
 namespace {
 
-// Enters groups without delimiters until a real token (or the end) stands at p.
+// Enters groups without delimiters until a real token (or the end) stands at p. The scope end
+// is compared first: the outermost one lies past the array.
 const Token* skip_none(const Token* p, const Token* scope) {
   for (;;) {
-    while (p->kind == Kind::Close && p != scope) ++p; // leave finished invisible groups
-    if (p != scope && p->kind == Kind::Open && p->delim == Delim::None) {
+    while (p != scope && p->kind() == Kind::Close) ++p; // leave finished invisible groups
+    if (p != scope && p->is_open(Delim::None)) {
       ++p;
       continue;
     }
@@ -79,13 +80,13 @@ Parser::Parser(const Token* begin, const Token* scope_end, SpanId end_span, bool
 }
 
 void Parser::normalize() {
-  while (p_->kind == Kind::Close && p_ != scope_) ++p_;
+  while (p_ != scope_ && p_->kind() == Kind::Close) ++p_;
 }
 
 // The next token, as peek_token(): usually the cursor itself, since advancing steps over the
 // closes of finished groups already.
 inline const Token* here(const Token* p, const Token* scope) {
-  if (p != scope && p->kind != Kind::Close && !(p->kind == Kind::Open && p->delim == Delim::None)) return p;
+  if (p != scope && (p->is_leaf() || (p->kind() == Kind::Open && p->delim() != Delim::None))) return p;
   const Token* t = skip_none(p, scope);
   return t == scope ? nullptr : t;
 }
@@ -95,31 +96,32 @@ const Token* Parser::peek_token() const { return here(p_, scope_); }
 const Token* Parser::peek_token2() const {
   const Token* t = here(p_, scope_);
   if (!t) return nullptr;
-  t = skip_none(t->tree_end(), scope_);
+  t = skip_none(tokens().tree_end(*t), scope_);
   return t == scope_ ? nullptr : t;
 }
 
 bool Parser::peek_keyword(Str kw) const {
   const Token* t = here(p_, scope_);
-  return t && t->kind == Kind::Ident && t->text.size() == kw.size() && t->text[0] == kw[0] &&
-         memcmp(t->text.data(), kw.data(), kw.size()) == 0;
+  if (!t || t->kind() != Kind::Ident || t->len != kw.size()) return false;
+  Str text = shared_->tokens.text(*t);
+  return text[0] == kw[0] && memcmp(text.data(), kw.data(), kw.size()) == 0;
 }
 
 bool Parser::peek_ident() const {
   const Token* t = here(p_, scope_);
-  return t && t->kind == Kind::Ident && !is_keyword(t->text);
+  return t && t->kind() == Kind::Ident && !is_keyword(text(*t));
 }
 
 bool Parser::peek_ident_any() const {
   const Token* t = here(p_, scope_);
-  return t && t->kind == Kind::Ident;
+  return t && t->kind() == Kind::Ident;
 }
 
 bool Parser::peek_punct(Str op) const {
   const Token* t = here(p_, scope_);
   if (!t || !t->is_punct(static_cast<unsigned char>(op[0]))) return false; // most peeks end here
   for (size_t i = 1; i < op.size(); ++i) {
-    if (!t->joint) return false;
+    if (!t->joint()) return false;
     ++t;
     if (t >= scope_ || !t->is_punct(static_cast<unsigned char>(op[i]))) return false;
   }
@@ -128,12 +130,12 @@ bool Parser::peek_punct(Str op) const {
 
 bool Parser::peek_lifetime() const {
   const Token* t = here(p_, scope_);
-  return t && t->is_punct('\'') && t->joint && t + 1 < scope_ && t[1].kind == Kind::Ident;
+  return t && t->is_punct('\'') && t->joint() && t + 1 < scope_ && t[1].kind() == Kind::Ident;
 }
 
 bool Parser::peek_literal() const {
   const Token* t = here(p_, scope_);
-  return t && t->kind == Kind::Literal;
+  return t && t->kind() == Kind::Literal;
 }
 
 bool Parser::peek_group(Delim delim) const {
@@ -145,7 +147,7 @@ bool Parser::peek_group(Delim delim) const {
 SpanId Parser::span_here() const {
   const Token* t = here(p_, scope_);
   if (!t) return end_span_;
-  return t->kind == Kind::Open ? t->span_open : t->span;
+  return t->kind() == Kind::Open ? t->span_open : t->span;
 }
 
 Fail Parser::fail(Error&& error) const {
@@ -178,9 +180,9 @@ Result<const Token*> Parser::parse_keyword(Str kw) {
 
 Result<const Token*> Parser::parse_ident() {
   const Token* t = here(p_, scope_);
-  if (t && t->kind == Kind::Ident && is_keyword(t->text))
-    return fail(Error::at(t->span, msg::kFoundKeyword, t->text, "`"));
-  if (!t || t->kind != Kind::Ident) return error_expected(msg::kIdentifier);
+  if (t && t->kind() == Kind::Ident && is_keyword(text(*t)))
+    return fail(Error::at(t->span, msg::kFoundKeyword, text(*t), "`"));
+  if (!t || t->kind() != Kind::Ident) return error_expected(msg::kIdentifier);
   p_ = t + 1;
   normalize();
   return t;
@@ -188,7 +190,7 @@ Result<const Token*> Parser::parse_ident() {
 
 Result<const Token*> Parser::parse_ident_any() {
   const Token* t = here(p_, scope_);
-  if (!t || t->kind != Kind::Ident) return error_expected(msg::kIdentifier);
+  if (!t || t->kind() != Kind::Ident) return error_expected(msg::kIdentifier);
   p_ = t + 1;
   normalize();
   return t;
@@ -221,7 +223,7 @@ Result<const Token*> Parser::parse_literal() {
 Result<const Token*> Parser::parse_tree() {
   if (p_ == scope_) return fail(Error::at(end_span_, msg::kEndExpectedTree));
   const Token* t = p_;
-  p_ = t->tree_end();
+  p_ = tokens().tree_end(*t);
   normalize();
   return t;
 }
@@ -231,9 +233,10 @@ Result<ParsedGroup> Parser::parse_group(Delim delim) {
   if (!t || !t->is_open(delim)) {
     return error_expected(group_display(delim));
   }
-  p_ = t->partner + 1;
+  const Token* close = tokens().partner(*t);
+  p_ = close + 1;
   normalize();
-  return ParsedGroup(t, Parser(t + 1, t->partner, t->span_close, delim != Delim::None, delim, shared_));
+  return ParsedGroup(t, Parser(t + 1, close, t->span_close, delim != Delim::None, delim, shared_));
 }
 
 Result<const Token*> Parser::skip_group(Delim delim) {
@@ -250,8 +253,8 @@ const Token* Parser::first_remaining(bool* in_none) const {
     // The cursor may already stand inside a group without delimiters, so look for a close
     // between the token and the scope end that encloses it.
     *in_none = false;
-    for (const Token* q = t; q != scope_; q = q->kind == Kind::Open ? q->partner + 1 : q + 1) {
-      if (q->kind == Kind::Close) {
+    for (const Token* q = t; q != scope_; q = tokens().tree_end(*q)) {
+      if (q->kind() == Kind::Close) {
         *in_none = true;
         break;
       }

@@ -1,4 +1,4 @@
-// The parse buffer: a copyable cursor over a token buffer with parse scopes, end-of-input spans
+// The parse buffer: a copyable cursor over a token view with parse scopes, end-of-input spans
 // and the failure rules every parse step follows ("expected ...", "unexpected end of input, ...",
 // "expected one of: ...", and the complete-parse rule).
 #ifndef VELTO_SYNTAX_PARSER_H
@@ -21,6 +21,8 @@ class ParsedGroup;
 
 // State shared by every scope of one complete parse.
 struct ParseShared {
+  explicit ParseShared(const TokenView& in) : tokens(in) {}
+  TokenView tokens;                  // what the parse reads: texts and partners are reached through it
   const Token* unexpected = nullptr; // first leftover token of a finished nested scope
   bool unexpected_delimited = false;
   Delim unexpected_delim = Delim::None;
@@ -31,8 +33,9 @@ struct ParseShared {
   Error error;
 };
 
-// A position inside one scope. Scopes end at the Close entry of their group (or at the buffer's
-// End); groups without delimiters are looked through wherever a single token is expected.
+// A position inside one scope. Scopes end at the Close entry of their group (or just past the
+// view's last entry, which is never read); groups without delimiters are looked through
+// wherever a single token is expected.
 class Parser {
  public:
   Parser() = default; // stands for nothing until assigned
@@ -50,6 +53,9 @@ class Parser {
   const Token* peek_token2() const;
   SpanId end_span() const { return end_span_; }
   ParseShared* shared() const { return shared_; }
+  const TokenView& tokens() const { return shared_->tokens; }
+  Str text(const Token& t) const { return shared_->tokens.text(t); }
+  bool is_ident(const Token& t, Str word) const { return shared_->tokens.is_ident(t, word); }
   // Moves to where `fork` (a copy of this parser that went ahead) stands.
   void advance_to(const Parser& fork) { p_ = fork.p_; }
 
@@ -71,7 +77,7 @@ class Parser {
   Result<const Token*> parse_keyword(Str kw);
   Result<const Token*> parse_ident();     // "expected identifier" / "... found keyword `x`"
   Result<const Token*> parse_ident_any(); // also accepts keywords
-  // Returns the first character's token; the others follow it in the buffer.
+  // Returns the first character's token; the others follow it in the array.
   Result<const Token*> parse_punct(Str op);
   Result<const Token*> parse_lifetime(); // the `'` token; the name follows it
   Result<const Token*> parse_literal();
@@ -236,12 +242,13 @@ class Separated {
 // The complete-parse check after the outermost step succeeded; empty when nothing is left.
 Error complete_parse_error(const Parser& outermost);
 
-// Runs `step` over a whole token run as one complete parse (rule 5) whose outermost
-// end-of-input span is `end_span`; the step's failure comes back as the sink's error value.
+// Runs `step` over a token run of `tokens` (usually all of them) as one complete parse (rule 5)
+// that ends where the run does, with the outermost end-of-input span `end_span`; the step's
+// failure comes back as the sink's error value.
 template <class F>
-auto parse_complete(Range tokens, const Token* scope_end, SpanId end_span, F step) {
-  ParseShared shared;
-  Parser p(tokens.begin, scope_end, end_span, false, Delim::None, &shared);
+auto parse_complete(const TokenView& tokens, Range run, SpanId end_span, F step) {
+  ParseShared shared(tokens);
+  Parser p(run.begin, run.end, end_span, false, Delim::None, &shared);
   auto result = step(p);
   using Value = typename decltype(result)::Value;
   if (!result.ok()) return Outcome<Value>(move(shared.error));

@@ -11,19 +11,21 @@ Path begin_path(Parser& p) {
   return path;
 }
 
-bool is_name_word(const Token& t) {
-  if (t.kind != Kind::Ident) return false;
-  if (!is_keyword(t.text)) return true;
-  return t.text == "async" || t.text == "await" || t.text == "dyn" || t.text == "try";
+bool is_name_word(const Parser& p, const Token& t) {
+  if (t.kind() != Kind::Ident) return false;
+  Str text = p.text(t);
+  if (!is_keyword(text)) return true;
+  return text == "async" || text == "await" || text == "dyn" || text == "try";
 }
 
-bool is_path_word(const Token& t) {
-  return is_name_word(t) || t.is_ident("self") || t.is_ident("Self") || t.is_ident("super") || t.is_ident("crate");
+bool is_path_word(const Parser& p, const Token& t) {
+  return is_name_word(p, t) || p.is_ident(t, "self") || p.is_ident(t, "Self") || p.is_ident(t, "super") ||
+         p.is_ident(t, "crate");
 }
 
 Result<const Token*> parse_name(Parser& p) {
   const Token* t = p.peek_token();
-  if (t && is_name_word(*t)) return p.parse_ident_any();
+  if (t && is_name_word(p, *t)) return p.parse_ident_any();
   return p.parse_ident();
 }
 
@@ -41,7 +43,7 @@ Result<bool> parse_macro_call(Parser& p) {
 bool peek_filled_group(const Parser& p) {
   if (!p.peek_group(Delim::None)) return false;
   const Token* t = p.peek_token();
-  return t && t < p.cursor()->partner;
+  return t && t < p.tokens().partner(*p.cursor());
 }
 
 namespace {
@@ -95,7 +97,7 @@ Status type_segment_args(Parser& p, TypePathStyle style, PathSegment& seg) {
 // The first segment: a path word, else the identifier error.
 Result<const Token*> type_path_word(Parser& p) {
   const Token* t = p.peek_token();
-  if (t && is_path_word(*t)) return p.parse_ident_any();
+  if (t && is_path_word(p, *t)) return p.parse_ident_any();
   return p.parse_ident();
 }
 
@@ -115,7 +117,7 @@ Status type_generic_arg(Parser& p) {
   }
   if (type_peek_const_arg(p)) return type_const_arg(p);
   const Token* t = p.peek_token();
-  if (t && is_name_word(*t) && !t->is_ident("dyn")) {
+  if (t && is_name_word(p, *t) && !p.is_ident(*t, "dyn")) {
     // `Name<..> = T` or `Name<..>: Bounds` binds an associated item; anything else is a type
     // whose first segment is already read.
     Type ty;
@@ -163,7 +165,7 @@ Status type_path_rest(Parser& p, TypePathStyle style, Path& path) {
   for (Progress step(p); step.next() && p.peek_punct("::");) {
     VELTO_TRY(p.parse_punct("::"));
     const Token* t = p.peek_token();
-    if (!t || !is_path_word(*t)) return p.error_expected(msg::kPathSegment);
+    if (!t || !is_path_word(p, *t)) return p.error_expected(msg::kPathSegment);
     auto word = p.parse_ident_any();
     if (!word) return word.take_error();
     path.add(*word);

@@ -11,16 +11,16 @@ enum class PrintParam {
   Written, // the whole parameter as written
 };
 
-void print_one_param(TokenStream& out, const GenericParam& param, PrintParam what) {
+void print_one_param(TokenStream& out, const TokenView& in, const GenericParam& param, PrintParam what) {
   switch (what) {
-    case PrintParam::Written: out.print(param.range); break;
-    case PrintParam::Type: out.print(param.name); break;
+    case PrintParam::Written: out.print(in, param.range); break;
+    case PrintParam::Type: out.print(in, param.name); break;
     case PrintParam::Impl:
-      out.print(param.head);
+      out.print(in, param.head);
       // `T:` with no bounds prints `T`; a const parameter's head already ends with its type.
       if (param.kind != ParamKind::Const && param.colon && !param.bounds.empty()) {
         out.reuse(*param.colon);
-        out.print(param.bounds);
+        out.print(in, param.bounds);
       }
       break;
   }
@@ -28,13 +28,13 @@ void print_one_param(TokenStream& out, const GenericParam& param, PrintParam wha
 
 // Lifetimes first, each parameter followed by the comma written after it, and one comma (at the
 // call site) after the last lifetime when it had none and a type or const parameter follows.
-void print_params(TokenStream& out, const Generics& g, PrintParam what) {
+void print_params(TokenStream& out, const TokenView& in, const Generics& g, PrintParam what) {
   if (g.params.empty() || !g.lt || !g.gt) return;
   out.reuse(*g.lt);
   const GenericParam* last_lifetime = nullptr;
   for (const GenericParam& param : g.params) {
     if (param.kind != ParamKind::Lifetime) continue;
-    print_one_param(out, param, what);
+    print_one_param(out, in, param, what);
     if (param.comma) out.reuse(*param.comma);
     last_lifetime = &param;
   }
@@ -45,7 +45,7 @@ void print_params(TokenStream& out, const Generics& g, PrintParam what) {
       out.punct(',', false, kCallSite);
       need_comma = false;
     }
-    print_one_param(out, param, what);
+    print_one_param(out, in, param, what);
     if (param.comma) out.reuse(*param.comma);
   }
   out.reuse(*g.gt);
@@ -53,19 +53,25 @@ void print_params(TokenStream& out, const Generics& g, PrintParam what) {
 
 } // namespace
 
-void print(TokenStream& out, const Path& path) { out.print(path.range); }
-void print(TokenStream& out, const Attribute& attr) { out.print(attr.range); }
-void print(TokenStream& out, const Visibility& vis) { out.print(vis.range); }
-void print(TokenStream& out, const Type& ty) { out.print(ty.range); }
+void print(TokenStream& out, const TokenView& in, const Path& path) { out.print(in, path.range); }
+void print(TokenStream& out, const TokenView& in, const Attribute& attr) { out.print(in, attr.range); }
+void print(TokenStream& out, const TokenView& in, const Visibility& vis) { out.print(in, vis.range); }
+void print(TokenStream& out, const TokenView& in, const Type& ty) { out.print(in, ty.range); }
 
-void print_impl_generics(TokenStream& out, const Generics& g) { print_params(out, g, PrintParam::Impl); }
-void print_type_generics(TokenStream& out, const Generics& g) { print_params(out, g, PrintParam::Type); }
-void print_generic_params(TokenStream& out, const Generics& g) { print_params(out, g, PrintParam::Written); }
+void print_impl_generics(TokenStream& out, const TokenView& in, const Generics& g) {
+  print_params(out, in, g, PrintParam::Impl);
+}
+void print_type_generics(TokenStream& out, const TokenView& in, const Generics& g) {
+  print_params(out, in, g, PrintParam::Type);
+}
+void print_generic_params(TokenStream& out, const TokenView& in, const Generics& g) {
+  print_params(out, in, g, PrintParam::Written);
+}
 
-void print_where_clause(TokenStream& out, const Generics& g) {
+void print_where_clause(TokenStream& out, const TokenView& in, const Generics& g) {
   if (!g.where.where_kw || g.where.predicates.empty()) return;
   out.reuse(*g.where.where_kw);
-  out.print(g.where.predicates);
+  out.print(in, g.where.predicates);
 }
 
 } // namespace velto

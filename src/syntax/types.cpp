@@ -160,7 +160,7 @@ Result<Type> type_fn_pointer(Parser& p, Type ty) {
     Parser fork = c;
     if (fork.peek_keyword("mut")) (void)fork.parse_ident_any();
     const Token* t = fork.peek_token();
-    if (t && (is_name_word(*t) || t->is_ident("_"))) {
+    if (t && (is_name_word(fork, *t) || fork.is_ident(*t, "_"))) {
       (void)fork.parse_ident_any();
       if (type_peek_colon(fork)) {
         (void)fork.parse_punct(":");
@@ -224,7 +224,7 @@ Status type_skip_attributes(Parser& p) {
 bool type_peek_path_start(const Parser& p) {
   if (p.peek_punct("::")) return true;
   const Token* t = p.peek_token();
-  return t && is_path_word(*t);
+  return t && is_path_word(p, *t);
 }
 
 Result<Range> type_bounds(Parser& p) {
@@ -327,16 +327,16 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
     if (!tail) return tail.take_error();
     return type_done(ty, p, TypeKind::Other);
   }
-  if (t->kind == Kind::Ident) {
-    if (t->is_ident("_")) {
+  if (t->kind() == Kind::Ident) {
+    if (p.is_ident(*t, "_")) {
       VELTO_TRY(p.parse_ident_any());
       return type_done(ty, p, TypeKind::Other);
     }
-    if (t->is_ident("impl")) {
+    if (p.is_ident(*t, "impl")) {
       VELTO_TRY(p.parse_keyword("impl"));
       return type_trait_object(p, ty, allow_plus);
     }
-    if (t->is_ident("dyn")) {
+    if (p.is_ident(*t, "dyn")) {
       // In the 2015 edition `dyn` may name a type; it starts a trait object only when a bound
       // follows.
       Parser fork = p;
@@ -347,8 +347,8 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
       }
       return type_path_type(p, ty, allow_plus);
     }
-    if (t->is_ident("fn") || t->is_ident("unsafe") || t->is_ident("extern")) return type_fn_pointer(p, ty);
-    if (t->is_ident("for")) {
+    if (p.is_ident(*t, "fn") || p.is_ident(*t, "unsafe") || p.is_ident(*t, "extern")) return type_fn_pointer(p, ty);
+    if (p.is_ident(*t, "for")) {
       VELTO_TRY(type_binder(p));
       if (p.peek_keyword("fn") || p.peek_keyword("unsafe") || p.peek_keyword("extern")) return type_fn_pointer(p, ty);
       // `for<'a> Trait<'a>`: a trait object with a higher-ranked bound
@@ -368,8 +368,8 @@ bool type_can_begin_type(const Parser& p) {
       p.peek_punct("*") || p.peek_punct("&") || p.peek_punct("<") || p.peek_punct("?") || type_peek_path_start(p))
     return true;
   const Token* t = p.peek_token();
-  return t && (t->is_ident("_") || t->is_ident("impl") || t->is_ident("fn") || t->is_ident("unsafe") ||
-               t->is_ident("extern") || t->is_ident("for"));
+  return t && (p.is_ident(*t, "_") || p.is_ident(*t, "impl") || p.is_ident(*t, "fn") || p.is_ident(*t, "unsafe") ||
+               p.is_ident(*t, "extern") || p.is_ident(*t, "for"));
 }
 
 Result<Type> parse_type(Parser& p) { return type_parse(p, true); }

@@ -2,107 +2,57 @@
 
 namespace velto {
 
-TokenBuffer TokenBuffer::from_stream(const velto_stream& stream) {
-  TokenBuffer buf;
-  buf.tokens_.clear();
-  if (stream.len >= 0x7fffffffu || !buf.tokens_.reserve(static_cast<uint32_t>(stream.len + 1))) {
-    buf.valid_ = false;
-    (void)buf.tokens_.push(Token());
-    return buf;
-  }
-  // One pass. A malformed array (never sent by the bridge) is refused whole: groups must nest,
-  // each close pairing, both ways, with the innermost open group and having its delimiter.
-  static_assert(uint8_t(Kind::Ident) == VELTO_IDENT && uint8_t(Kind::Punct) == VELTO_PUNCT &&
-                    uint8_t(Kind::Literal) == VELTO_LITERAL && uint8_t(Kind::Open) == VELTO_OPEN &&
-                    uint8_t(Kind::Close) == VELTO_CLOSE,
-                "token kinds share the contract's codes");
-  Vec<uint32_t>& open = buf.open_stack_;
+namespace {
+
+// Where an empty view points, so that a cursor is never null (a parse loop tells "not moved yet"
+// from null).
+constexpr velto_token kNoTokens[1] = {};
+
+} // namespace
+
+bool TokenView::read(const velto_stream& stream, TokenView* view) {
+  *view = TokenView();
+  if (stream.len >= 0x7fffffffu || (stream.len != 0 && !stream.tokens) || (stream.text_len != 0 && !stream.text))
+    return false;
+  // One pass over the bridge's own struct: the parser reads the entries through Token later.
+  // The groups open at an entry sit in a fixed array; deeper nesting spills onto the heap rather
+  // than the C stack.
+  constexpr uint32_t kFixed = 32;
+  uint32_t fixed[kFixed];
+  Vec<uint32_t> deeper;
+  uint32_t depth = 0;
+  const velto_token* in = stream.tokens;
   const uint32_t len = static_cast<uint32_t>(stream.len);
-  Token* out = buf.tokens_.extend(len); // within the reserved storage
-  bool ok = true;
-  for (uint32_t i = 0; i < len && ok; ++i) {
-    const velto_token& in = stream.tokens[i];
-    Token& t = out[i];
-    t.kind = in.kind <= VELTO_CLOSE ? static_cast<Kind>(in.kind) : Kind::Close;
-    t.delim = static_cast<Delim>(in.flag & 3);
-    t.joint = in.kind == VELTO_PUNCT && in.flag != 0;
-    t.ch = in.ch;
-    t.text = in.len != 0 && size_t(in.text) + in.len <= stream.text_len ? Str(stream.text + in.text, in.len) : Str();
-    t.span = in.span;
-    t.span_open = in.span_open;
-    t.span_close = in.span_close;
-    t.tree = in.tree;
-    t.partner = nullptr;
-    if (t.kind == Kind::Open) {
-      ok = open.push(i);
-    } else if (t.kind == Kind::Close) {
-      uint32_t o = open.empty() ? len : open.back();
-      if (o == len || in.match != o || stream.tokens[o].match != i || out[o].delim != t.delim) {
-        ok = false;
-      } else {
-        open.pop();
-        t.partner = out + o;
-        out[o].partner = out + i;
-      }
+  const size_t text_len = stream.text_len;
+  for (const velto_token* t = in; t != in + len; ++t) {
+    if (size_t(t->text) + t->len > text_len) return false;
+    if (t->kind < VELTO_OPEN) continue; // the leaves' codes come first
+    uint32_t i = static_cast<uint32_t>(t - in);
+    if (t->kind == VELTO_OPEN) {
+      if (depth < kFixed)
+        fixed[depth] = i;
+      else if (!deeper.push(i))
+        return false;
+      ++depth;
+      continue;
     }
+    if (t->kind != VELTO_CLOSE || depth == 0) return false;
+    --depth;
+    uint32_t o = depth < kFixed ? fixed[depth] : deeper.back();
+    if (depth >= kFixed) deeper.pop();
+    if (t->match != o || in[o].match != i || ((in[o].flag ^ t->flag) & 3) != 0) return false;
   }
-  if (!ok || !open.empty()) {
-    buf.tokens_.clear();
-    buf.valid_ = false;
-  }
-  (void)buf.tokens_.push(Token());
-  open.clear();
-  return buf;
+  if (depth != 0) return false;
+  view->tokens_ = reinterpret_cast<const Token*>(len != 0 ? in : kNoTokens);
+  view->text_ = stream.text;
+  view->size_ = len;
+  return true;
 }
 
-void TokenBuffer::push_leaf(const Token& token) {
-  if (!building_) {
-    tokens_.pop(); // the End entry comes back with finish()
-    building_ = true;
-  }
-  if (!tokens_.push(token)) valid_ = false;
-}
-
-void TokenBuffer::push_open(Delim delim, SpanId whole, SpanId open, SpanId close, uint32_t tree) {
-  Token t;
-  t.kind = Kind::Open;
-  t.delim = delim;
-  t.span = whole;
-  t.span_open = open;
-  t.span_close = close;
-  t.tree = tree;
-  push_leaf(t);
-  if (!open_stack_.push(tokens_.size() - 1)) valid_ = false;
-}
-
-void TokenBuffer::push_close() {
-  if (open_stack_.empty()) {
-    valid_ = false; // a close without an open is dropped; finish() reports it
-    return;
-  }
-  uint32_t o = open_stack_.back();
-  open_stack_.pop();
-  Token t = tokens_[o];
-  t.kind = Kind::Close;
-  t.tree = kNoTree;
-  push_leaf(t);
-  if (!pairs_.push(Pair{o, tokens_.size() - 1})) valid_ = false;
-}
-
-bool TokenBuffer::finish() {
-  bool ok = valid_ && open_stack_.empty();
-  while (!open_stack_.empty()) push_close(); // keep every Open paired
-  if (building_ && !tokens_.push(Token())) ok = false;
-  building_ = false;
-  valid_ = ok;
-  for (const Pair& p : pairs_) {
-    if (p.close >= tokens_.size()) continue;
-    tokens_[p.open].partner = &tokens_[p.close];
-    tokens_[p.close].partner = &tokens_[p.open];
-  }
-  pairs_.clear();
-  open_stack_.clear();
-  return ok;
+bool TokenView::is_ident(const Token& t, Str word) const {
+  if (t.code != VELTO_IDENT || t.len != word.size()) return false;
+  const char* s = text_ + t.text_at;
+  return t.len == 0 || (s[0] == word[0] && memcmp(s, word.data(), t.len) == 0);
 }
 
 bool TokenStream::grow() {
@@ -149,17 +99,18 @@ void TokenStream::close() {
   push(t);
 }
 
-void TokenStream::print(Range range) {
+void TokenStream::print(const TokenView& in, Range range) {
   const Token* p = range.begin;
   while (p && p < range.end) {
-    if (p->kind == Kind::Open) {
-      if (p->partner < range.end) {
+    if (p->kind() == Kind::Open) {
+      const Token* close = in.partner(*p);
+      if (close < range.end) {
         reuse(*p);
-        p = p->partner + 1;
+        p = close + 1;
       } else {
         ++p; // a group without delimiters that the run enters
       }
-    } else if (p->kind == Kind::Close || p->kind == Kind::End) {
+    } else if (p->kind() == Kind::Close) {
       ++p; // leaving such a group
     } else {
       reuse(*p);
@@ -234,6 +185,19 @@ static_assert(__builtin_offsetof(velto_token, kind) == 0 && __builtin_offsetof(v
                   __builtin_offsetof(velto_token, match) == 32,
               "velto_token layout");
 static_assert(sizeof(velto_stream) == 4 * sizeof(void*), "velto_stream layout");
+// The parser reads the bridge's entries as Token: the same fields, types and offsets.
+static_assert(sizeof(Token) == sizeof(velto_token) && alignof(Token) == alignof(velto_token), "Token layout");
+static_assert(__builtin_offsetof(Token, code) == __builtin_offsetof(velto_token, kind) &&
+                  __builtin_offsetof(Token, flag) == __builtin_offsetof(velto_token, flag) &&
+                  __builtin_offsetof(Token, ch) == __builtin_offsetof(velto_token, ch) &&
+                  __builtin_offsetof(Token, text_at) == __builtin_offsetof(velto_token, text) &&
+                  __builtin_offsetof(Token, len) == __builtin_offsetof(velto_token, len) &&
+                  __builtin_offsetof(Token, span) == __builtin_offsetof(velto_token, span) &&
+                  __builtin_offsetof(Token, span_open) == __builtin_offsetof(velto_token, span_open) &&
+                  __builtin_offsetof(Token, span_close) == __builtin_offsetof(velto_token, span_close) &&
+                  __builtin_offsetof(Token, tree) == __builtin_offsetof(velto_token, tree) &&
+                  __builtin_offsetof(Token, match) == __builtin_offsetof(velto_token, match),
+              "Token layout");
 static_assert(Delim::Paren == Delim(VELTO_PAREN) && Delim::None == Delim(VELTO_NONE), "delimiter codes");
 
 } // namespace velto

@@ -1,4 +1,5 @@
-// The token model: a flat, balanced token buffer for input and an append-only stream for output.
+// The token model: a read-only view of the bridge's input array and an append-only stream for
+// output.
 // The lowest layer above the contract: it includes nothing of the core but abi.h and base/.
 #ifndef VELTO_TOKEN_TOKEN_H
 #define VELTO_TOKEN_TOKEN_H
@@ -17,64 +18,37 @@ using SpanId = uint32_t;
 inline constexpr SpanId kCallSite = 0;
 inline constexpr uint32_t kNoTree = 0xffffffffu;
 
-enum class Kind : uint8_t { Ident, Punct, Literal, Open, Close, End };
+enum class Kind : uint8_t {
+  Ident = VELTO_IDENT,
+  Punct = VELTO_PUNCT,
+  Literal = VELTO_LITERAL,
+  Open = VELTO_OPEN,
+  Close = VELTO_CLOSE
+};
 enum class Delim : uint8_t { Paren = VELTO_PAREN, Brace = VELTO_BRACE, Bracket = VELTO_BRACKET, None = VELTO_NONE };
 
-// One entry of a token buffer. A group is an Open entry, its contents and a Close entry, each
-// pointing at the other; the buffer ends with one End entry.
+// One entry of the bridge's array, read where the bridge wrote it: the fields are velto_token's,
+// with the same types at the same offsets, and only accessors give them other types. A group is
+// an Open entry, its contents and a Close entry, each holding the other's index in `match`.
 struct Token {
-  Kind kind = Kind::End;
-  Delim delim = Delim::None; // Open and Close
-  bool joint = false;        // Punct
-  char32_t ch = 0;           // Punct
-  Str text;                  // Ident (with `r#` when raw) and Literal
-  SpanId span = kCallSite;   // for a group: the whole group
-  SpanId span_open = kCallSite;
-  SpanId span_close = kCallSite;
-  uint32_t tree = kNoTree;        // the host tree this token came from
-  const Token* partner = nullptr; // Open <-> Close
+  uint8_t code; // the contract's kind
+  uint8_t flag; // Punct: joint; Open and Close: the delimiter
+  uint16_t reserved;
+  uint32_t ch;      // Punct
+  uint32_t text_at; // Ident (with `r#` when raw) and Literal: offset into the stream's text
+  uint32_t len;
+  SpanId span; // for a group: the whole group
+  SpanId span_open;
+  SpanId span_close;
+  uint32_t tree;  // the host tree this token came from
+  uint32_t match; // Open <-> Close: the partner's index
 
-  bool is_ident(Str s) const { return kind == Kind::Ident && text == s; }
-  bool is_punct(char32_t c) const { return kind == Kind::Punct && ch == c; }
-  bool is_open(Delim d) const { return kind == Kind::Open && delim == d; }
-  // The token tree that starts here ends just before this entry.
-  const Token* tree_end() const { return kind == Kind::Open ? partner + 1 : this + 1; }
-};
-
-// The input of one parse. Texts point into storage that outlives the buffer (the bridge's text
-// array, or the source held by a test).
-class TokenBuffer {
- public:
-  TokenBuffer() { valid_ = tokens_.push(Token()); }
-  TokenBuffer(TokenBuffer&&) = default;
-  TokenBuffer& operator=(TokenBuffer&&) = default;
-  TokenBuffer(const TokenBuffer&) = delete; // partners point into the storage
-  TokenBuffer& operator=(const TokenBuffer&) = delete;
-  // Builds the buffer from the bridge's flat array; the stream's text must outlive the buffer.
-  static TokenBuffer from_stream(const velto_stream& stream);
-
-  const Token* begin() const { return tokens_.data(); }
-  const Token* end() const { return tokens_.data() + tokens_.size() - 1; } // the End entry
-  uint32_t size() const { return tokens_.size() - 1; }
-  // False when the bridge sent groups whose entries do not pair up, or memory ran out.
-  bool valid() const { return valid_; }
-
-  // Building by hand (the test lexer): append leaves, open and close groups, then finish().
-  void push_leaf(const Token& token);
-  void push_open(Delim delim, SpanId whole, SpanId open, SpanId close, uint32_t tree);
-  void push_close();
-  // Links partners and appends End; returns false when groups are unbalanced.
-  bool finish();
-
- private:
-  struct Pair {
-    uint32_t open, close;
-  };
-  Vec<Token> tokens_;
-  Vec<uint32_t> open_stack_;
-  Vec<Pair> pairs_;
-  bool building_ = false;
-  bool valid_ = true;
+  Kind kind() const { return static_cast<Kind>(code); }
+  bool is_leaf() const { return code < VELTO_OPEN; } // Ident, Punct or Literal
+  Delim delim() const { return static_cast<Delim>(flag & 3); }
+  bool joint() const { return flag != 0; }
+  bool is_punct(char32_t c) const { return code == VELTO_PUNCT && ch == c; }
+  bool is_open(Delim d) const { return code == VELTO_OPEN && delim() == d; }
 };
 
 // Half-open run of sibling token trees [begin, end). A run may start or end inside a group
@@ -83,6 +57,34 @@ struct Range {
   const Token* begin = nullptr;
   const Token* end = nullptr;
   bool empty() const { return begin == end; }
+};
+
+// The input of one parse: the bridge's array and text, read in place and never copied. Both
+// belong to the caller (the bridge, or a test) and outlive the view. Copies are cheap: a parse
+// and the nodes' consumers each hold one to reach texts and partners.
+class TokenView {
+ public:
+  TokenView() = default;
+  // The stream as a view; false when it is malformed (never sent by the bridge): groups that do
+  // not nest, a close not paired both ways with the innermost open or of another delimiter, a
+  // kind that is not an input kind, a text range outside the text.
+  static bool read(const velto_stream& stream, TokenView* view);
+
+  const Token* begin() const { return tokens_; }
+  const Token* end() const { return tokens_ + size_; }
+  uint32_t size() const { return size_; }
+  Range all() const { return Range{begin(), end()}; }
+
+  Str text(const Token& t) const { return Str(text_ + t.text_at, t.len); }
+  bool is_ident(const Token& t, Str word) const;
+  const Token* partner(const Token& t) const { return tokens_ + t.match; }
+  // The token tree that starts at `t` ends just before this entry.
+  const Token* tree_end(const Token& t) const { return t.code == VELTO_OPEN ? tokens_ + t.match + 1 : &t + 1; }
+
+ private:
+  const Token* tokens_ = nullptr;
+  const char* text_ = nullptr;
+  uint32_t size_ = 0;
 };
 
 // The output of a macro call: entries in the bridge's format plus the text they point into. A
@@ -115,9 +117,9 @@ class TokenStream {
     t.span_close = token.span_close;
     push(t);
   }
-  // Every token tree of the run, looking through groups without delimiters that it enters or
-  // leaves part way.
-  void print(Range range);
+  // Every token tree of the run, a run of `in`, looking through groups without delimiters that it
+  // enters or leaves part way.
+  void print(const TokenView& in, Range range);
   // A precomputed run copied whole, every token at `span`; its delimiters pair up with the groups
   // that other runs or open()/close() leave open or close.
   void run(RunView run, SpanId span);

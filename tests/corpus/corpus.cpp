@@ -48,29 +48,29 @@ struct Totals {
 };
 
 // The first token of the tree that ends just before `t`, or nullptr when `t` starts its scope.
-const Token* previous_tree(const Token* t, const Token* first) {
+const Token* previous_tree(const TokenView& in, const Token* t, const Token* first) {
   if (t == first) return nullptr;
   const Token* prev = t - 1;
-  if (prev->kind == Kind::Open) return nullptr;
-  if (prev->kind == Kind::Close) return prev->partner;
+  if (prev->kind() == Kind::Open) return nullptr;
+  if (prev->kind() == Kind::Close) return in.partner(*prev);
   return prev;
 }
 
 // Walks back from the keyword over the visibility (`pub`, `pub(...)`) and the outer attributes
 // (`#[...]`, doc comments included, which the lexer turns into attributes).
-const Token* item_start(const Token* keyword, const Token* first) {
+const Token* item_start(const TokenView& in, const Token* keyword, const Token* first) {
   const Token* start = keyword;
-  const Token* prev = previous_tree(start, first);
+  const Token* prev = previous_tree(in, start, first);
   if (prev && prev->is_open(Delim::Paren)) {
-    const Token* before = previous_tree(prev, first);
-    if (before && before->is_ident("pub")) start = before;
-  } else if (prev && prev->is_ident("pub")) {
+    const Token* before = previous_tree(in, prev, first);
+    if (before && in.is_ident(*before, "pub")) start = before;
+  } else if (prev && in.is_ident(*prev, "pub")) {
     start = prev;
   }
   for (;;) {
-    const Token* group = previous_tree(start, first);
+    const Token* group = previous_tree(in, start, first);
     if (!group || !group->is_open(Delim::Bracket)) break;
-    const Token* hash = previous_tree(group, first);
+    const Token* hash = previous_tree(in, group, first);
     if (!hash || !hash->is_punct('#')) break; // `#![...]` belongs to the enclosing item
     start = hash;
   }
@@ -80,30 +80,31 @@ const Token* item_start(const Token* keyword, const Token* first) {
 // Just past the `;` or the body group that closes the item (or the end of its scope when
 // neither comes). Angle brackets are counted so that a brace group of a const argument in the
 // generics does not end the item.
-const Token* item_end(const Token* keyword, bool is_struct) {
+const Token* item_end(const TokenView& in, const Token* keyword, bool is_struct) {
   int angles = 0;
   const Token* prev = nullptr;
-  for (const Token* t = keyword + 2; t->kind != Kind::Close && t->kind != Kind::End; t = t->tree_end()) {
+  const Token* t = keyword + 2 <= in.end() ? keyword + 2 : in.end();
+  for (; t != in.end() && t->kind() != Kind::Close; t = in.tree_end(*t)) {
     if (t->is_punct('<')) {
       ++angles;
-    } else if (t->is_punct('>') && !(prev && prev->joint && (prev->is_punct('-') || prev->is_punct('=')))) {
+    } else if (t->is_punct('>') && !(prev && prev->joint() && (prev->is_punct('-') || prev->is_punct('=')))) {
       if (angles > 0) --angles;
     } else if (angles == 0 && t->is_open(Delim::Brace)) {
-      return t->tree_end();
+      return in.tree_end(*t);
     } else if (angles == 0 && is_struct && t->is_punct(';')) {
       return t + 1;
     }
     prev = t;
   }
-  for (prev = keyword; prev->kind != Kind::Close && prev->kind != Kind::End;) prev = prev->tree_end();
+  for (prev = keyword; prev != in.end() && prev->kind() != Kind::Close;) prev = in.tree_end(*prev);
   return prev;
 }
 
-bool is_item_keyword(const Token* t) {
-  if (t->kind != Kind::Ident || t[1].kind != Kind::Ident) return false;
-  if (t->text == "struct" || t->text == "enum") return true;
+bool is_item_keyword(const TokenView& in, const Token* t) {
+  if (in.end() - t < 2 || t->kind() != Kind::Ident || t[1].kind() != Kind::Ident) return false;
+  if (in.is_ident(*t, "struct") || in.is_ident(*t, "enum")) return true;
   // `union` is an identifier unless a name and then `{` or `<` follow.
-  return t->text == "union" && (t[2].is_open(Delim::Brace) || t[2].is_punct('<'));
+  return in.is_ident(*t, "union") && in.end() - t > 2 && (t[2].is_open(Delim::Brace) || t[2].is_punct('<'));
 }
 
 bool has_dollar(Range r) {
@@ -129,24 +130,24 @@ class Reassembly {
       const Token* in = t.kind == VELTO_REUSE ? src_.tree(t.tree) : nullptr;
       if (!in) return fail(what, "prints a token that is not in the input");
       if (in != at_) return fail(what, "does not print the item's next token");
-      at_ = in->tree_end();
+      at_ = src_.view().tree_end(*in);
     }
   }
   template <class Node>
   void node(const char* what, const Node& n) {
     TokenStream out;
-    print(out, n);
+    print(out, src_.view(), n);
     piece(what, out);
   }
   void range(const char* what, Range r) {
     TokenStream out;
-    out.print(r);
+    out.print(src_.view(), r);
     piece(what, out);
   }
   void token(const char* what, const Token* t) {
     if (!ok()) return;
     if (!t || t != at_) return fail(what, "is not the item's next token");
-    at_ = t->tree_end();
+    at_ = src_.view().tree_end(*t);
   }
   bool punct(char c) {
     if (!ok() || at_ == end_ || !at_->is_punct(static_cast<unsigned char>(c))) return false;
@@ -160,7 +161,8 @@ class Reassembly {
   }
   void leave(const char* what) {
     if (!ok()) return;
-    if (at_->kind != Kind::Close) return fail(what, "leaves input tokens unprinted before the body closes");
+    if (at_ == src_.view().end() || at_->kind() != Kind::Close)
+      return fail(what, "leaves input tokens unprinted before the body closes");
     ++at_;
   }
   void finish() {
@@ -181,9 +183,9 @@ void reassemble_attrs(Reassembly& r, Slice<Attribute> attrs) {
   for (const Attribute& a : attrs) r.node("attribute", a);
 }
 
-void reassemble_where(Reassembly& r, const Generics& g) {
+void reassemble_where(Reassembly& r, const TokenView& in, const Generics& g) {
   TokenStream out;
-  print_where_clause(out, g);
+  print_where_clause(out, in, g);
   if (out.empty() && g.where.where_kw) out.reuse(*g.where.where_kw); // `where` with no predicates
   r.piece("where clause", out);
 }
@@ -216,25 +218,25 @@ void reassemble(Reassembly& r, const DeriveInput& in) {
   r.token("keyword", in.keyword);
   r.token("name", in.ident);
   TokenStream params;
-  print_generic_params(params, in.generics);
+  print_generic_params(params, in.tokens, in.generics);
   r.piece("generic parameters", params);
   switch (in.body) {
     case BodyKind::Named:
     case BodyKind::Union:
-      reassemble_where(r, in.generics);
+      reassemble_where(r, in.tokens, in.generics);
       reassemble_fields(r, in.fields, Delim::Brace);
       break;
     case BodyKind::Unnamed:
       reassemble_fields(r, in.fields, Delim::Paren);
-      reassemble_where(r, in.generics);
+      reassemble_where(r, in.tokens, in.generics);
       if (!r.punct(';')) r.fail("tuple struct", "has no `;`");
       break;
     case BodyKind::Unit:
-      reassemble_where(r, in.generics);
+      reassemble_where(r, in.tokens, in.generics);
       if (!r.punct(';')) r.fail("unit struct", "has no `;`");
       break;
     case BodyKind::Enum:
-      reassemble_where(r, in.generics);
+      reassemble_where(r, in.tokens, in.generics);
       r.enter("variant list", Delim::Brace);
       for (const Variant& v : in.variants) {
         if (r.at() != v.range.begin) r.fail("variant", "does not start where its range does");
@@ -261,29 +263,30 @@ class Checker {
   Checker(const Source& src, std::string file, Totals& totals) : src_(src), file_(std::move(file)), totals_(totals) {}
 
   void run() {
-    const Token* first = src_.buffer().begin();
-    const Token* last = src_.buffer().end();
+    const Token* first = src_.view().begin();
+    const Token* last = src_.view().end();
     // One forward pass: the start of the scope each token stands in, and whether that scope is
     // the input of a macro invocation (`name! {...}`, `macro_rules! name {...}`) at any depth.
     std::vector<const Token*> scope_first;
     std::vector<bool> macro_input;
     std::vector<size_t> opens;
-    scope_first.reserve(src_.buffer().size());
-    macro_input.reserve(src_.buffer().size());
+    scope_first.reserve(src_.view().size());
+    macro_input.reserve(src_.view().size());
     for (const Token* t = first; t != last; ++t) {
-      if (t->kind == Kind::Close && !opens.empty()) opens.pop_back();
+      if (t->kind() == Kind::Close && !opens.empty()) opens.pop_back();
       size_t i = static_cast<size_t>(t - first);
       scope_first.push_back(opens.empty() ? first : first + opens.back() + 1);
       macro_input.push_back(!opens.empty() && macro_input[opens.back()]);
-      if (t->kind == Kind::Open) {
+      if (t->kind() == Kind::Open) {
         if (!macro_input[i]) macro_input[i] = is_macro_body(t, first);
         opens.push_back(i);
       }
     }
     for (const Token* t = first; t != last; ++t) {
-      if (!is_item_keyword(t)) continue;
+      if (!is_item_keyword(src_.view(), t)) continue;
       size_t i = static_cast<size_t>(t - first);
-      Range item{item_start(t, scope_first[i]), item_end(t, t->text == "struct")};
+      Range item{item_start(src_.view(), t, scope_first[i]),
+                 item_end(src_.view(), t, src_.view().is_ident(*t, "struct"))};
       if (has_dollar(item)) {
         ++totals_.skipped_macro;
         continue;
@@ -302,8 +305,9 @@ class Checker {
   // The group at `open` is what a macro invocation hands its macro: `path! (...)` or
   // `macro_rules! name {...}`.
   static bool is_macro_body(const Token* open, const Token* first) {
-    if (open - first >= 2 && open[-1].is_punct('!') && open[-2].kind == Kind::Ident) return true;
-    return open - first >= 3 && open[-1].kind == Kind::Ident && open[-2].is_punct('!') && open[-3].kind == Kind::Ident;
+    if (open - first >= 2 && open[-1].is_punct('!') && open[-2].kind() == Kind::Ident) return true;
+    return open - first >= 3 && open[-1].kind() == Kind::Ident && open[-2].is_punct('!') &&
+           open[-3].kind() == Kind::Ident;
   }
 
   std::string where(SpanId span, const Token* fallback) const {
@@ -324,7 +328,7 @@ class Checker {
   }
 
   void check_item(const Token* keyword, Range item) {
-    auto in = parse_complete(item, item.end, kCallSite, parse_derive_input);
+    auto in = parse_complete(src_.view(), item, kCallSite, parse_derive_input);
     if (!in) return fail_error(in.error(), keyword, "");
     Reassembly r(src_, item.begin, item.end);
     reassemble(r, *in);
@@ -337,7 +341,7 @@ class Checker {
   // The field's type parsed again on its own, as the derives do with the type they copy out.
   void check_type(const Field& f, const Token* keyword) {
     ++totals_.types;
-    auto ty = parse_complete(f.ty.range, f.ty.range.end, kCallSite, parse_type);
+    auto ty = parse_complete(src_.view(), f.ty.range, kCallSite, parse_type);
     if (!ty) return fail_error(ty.error(), keyword, "field type on its own: ");
     if (ty->range.begin != f.ty.range.begin || ty->range.end != f.ty.range.end)
       fail(f.ty.range.begin->span, keyword, "field type on its own: covers other tokens than in its field");

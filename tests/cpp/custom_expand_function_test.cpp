@@ -22,8 +22,8 @@ struct Expanded {
       return;
     }
     Source no_args("");
-    auto f = parse_complete(src.all(), src.buffer().end(), kCallSite,
-                            [&](Parser& p) { return parse_function(p, no_args.all(), no_args.buffer().end()); });
+    auto f =
+        parse_complete(src.view(), src.all(), kCallSite, [&](Parser& p) { return parse_function(p, no_args.view()); });
     if (!f) {
       failure = str(f.error().entries().front().message);
       return;

@@ -25,10 +25,8 @@ class Declaration {
  private:
   std::optional<Outcome<Function>> run() {
     if (!lexed()) return std::nullopt;
-    Range args = args_.all();
-    const Token* args_end = args_.buffer().end();
-    return parse_complete(item_.all(), item_.buffer().end(), kCallSite,
-                          [&](Parser& p) { return parse_function(p, args, args_end); });
+    return parse_complete(item_.view(), item_.all(), kCallSite,
+                          [&](Parser& p) { return parse_function(p, args_.view()); });
   }
 
   Source item_;
@@ -53,22 +51,22 @@ std::string summary(const Function& f, const Source& src) {
   std::string attrs;
   for (const Attribute& a : f.outer_attrs) {
     if (!attrs.empty()) attrs += " | ";
-    attrs += shown(src, [&](TokenStream& out) { print(out, a); });
+    attrs += shown(src, [&](TokenStream& out) { print(out, f.tokens, a); });
   }
   std::string r = "attrs=[" + attrs + "]";
-  r += " vis=[" + shown(src, [&](TokenStream& out) { print(out, f.visibility); }) + "]";
+  r += " vis=[" + shown(src, [&](TokenStream& out) { print(out, f.tokens, f.visibility); }) + "]";
   r += " const=" + token(src, f.const_kw);
   r += " async=" + token(src, f.async_kw);
   r += " unsafe=" + token(src, f.unsafe_kw);
   r += " abi=" + token(src, f.extern_abi.extern_kw) + " " + token(src, f.extern_abi.name);
   r += " fn=" + token(src, f.fn_kw);
   r += " name=" + token(src, f.fn_name);
-  r += " generics=[" + shown(src, [&](TokenStream& out) { print_generic_params(out, f.generics); }) + "]";
+  r += " generics=[" + shown(src, [&](TokenStream& out) { print_generic_params(out, f.tokens, f.generics); }) + "]";
   r += " arg=" + token(src, f.arg_name) + token(src, f.arg_colon);
-  r += " from=[" + shown(src, [&](TokenStream& out) { print(out, f.source_ty); }) + "]";
+  r += " from=[" + shown(src, [&](TokenStream& out) { print(out, f.tokens, f.source_ty); }) + "]";
   r += " arrow=" + token(src, f.return_arrow) + token(src, f.return_arrow ? f.return_arrow + 1 : nullptr);
-  r += " to=[" + shown(src, [&](TokenStream& out) { print(out, f.target_ty); }) + "]";
-  r += " where=[" + shown(src, [&](TokenStream& out) { print_where_clause(out, f.generics); }) + "]";
+  r += " to=[" + shown(src, [&](TokenStream& out) { print(out, f.tokens, f.target_ty); }) + "]";
+  r += " where=[" + shown(src, [&](TokenStream& out) { print_where_clause(out, f.tokens, f.generics); }) + "]";
   r += " semi=" + token(src, f.semicolon);
   return r;
 }
@@ -167,8 +165,8 @@ TEST(CustomParse, RecordKeepsTheInputSpans) {
   EXPECT_EQ(s.describe(r->return_arrow[1].span), "1:15");
   EXPECT_EQ(s.describe(r->semicolon->span), "1:19");
   TokenStream types;
-  print(types, r->source_ty);
-  print(types, r->target_ty);
+  print(types, r->tokens, r->source_ty);
+  print(types, r->tokens, r->target_ty);
   EXPECT_EQ(render_spans(types, s), "&@1:9 A@1:10 &@1:17 B@1:18");
 }
 

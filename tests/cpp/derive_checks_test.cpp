@@ -82,12 +82,12 @@ std::vector<std::string> actual_lines(const Source& src, const Error& error) {
 
 // The derive input of a test source; the source must outlive it.
 Outcome<DeriveInput> parse_input(const Source& src) {
-  return parse_complete(src.all(), src.buffer().end(), kCallSite, parse_derive_input);
+  return parse_complete(src.view(), src.all(), kCallSite, parse_derive_input);
 }
 
 std::string printed(const Type& ty, const Source& src) {
   TokenStream out;
-  print(out, ty);
+  print(out, src.view(), ty);
   return test::render(out, src);
 }
 
@@ -238,9 +238,9 @@ void check_field_cases(const std::vector<FieldsCase>& cases) {
     auto list = fields(*input);
     if (!list) {
       error.emplace(list.take_error());
-    } else if (auto only = only_field_ty(*list); !only) {
+    } else if (auto only = only_field_ty(input->tokens, *list); !only) {
       error.emplace(only.take_error());
-    } else if (auto trivial = trivial_fields(*list); !trivial) {
+    } else if (auto trivial = trivial_fields(input->tokens, *list); !trivial) {
       ADD_FAILURE() << "trivial_fields failed after only_field_ty succeeded";
       error.emplace(trivial.take_error());
     } else {

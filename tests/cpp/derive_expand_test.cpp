@@ -44,7 +44,7 @@ struct Expanded {
 // themselves with their own spans.
 Expanded expand(const Source& src, Expand fn) {
   Expanded e;
-  auto input = parse_complete(src.all(), src.buffer().end(), kCallSite, parse_derive_input);
+  auto input = parse_complete(src.view(), src.all(), kCallSite, parse_derive_input);
   if (!input) {
     e.text = "parse error: " + str(input.error().entries()[0].message);
     return e;

@@ -88,9 +88,9 @@ TEST(ErrorRender, SpanningANodeOfSeveralTokens) {
   Source src("#[repr(C, packed)] struct S;");
   // The node `C, packed`: its first token starts the range, its last one ends it.
   const Token* open = src.tree(3); // `(`
-  ASSERT_EQ(open->kind, Kind::Open);
+  ASSERT_EQ(open->kind(), Kind::Open);
   TokenStream node;
-  node.print(Range{open + 1, open->partner});
+  node.print(src.view(), Range{open + 1, src.view().partner(*open)});
   Error e = Error::spanning(node, "unrecognized repr");
   EXPECT_EQ(rendered(e, src),
             R"(:@1:8:@1:8 core@1:8 :@1:8:@1:8 compile_error@1:8 !@1:8 {@1:11 "unrecognized repr"@1:11 }@1:11)");

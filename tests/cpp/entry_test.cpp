@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/flat.h"
+#include "syntax/grammar.h"
 
 namespace velto::test {
 namespace {
@@ -27,6 +28,15 @@ velto_token punct(char c) {
   velto_token t{};
   t.kind = VELTO_PUNCT;
   t.ch = static_cast<uint8_t>(c);
+  return t;
+}
+
+// An identifier whose text is the range [at, at + len) of the text, which may lie outside it.
+velto_token text_at(uint32_t at, uint32_t len) {
+  velto_token t{};
+  t.kind = VELTO_IDENT;
+  t.text = at;
+  t.len = len;
   return t;
 }
 
@@ -103,7 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
         ArrayCase{"one_sided_link", {word("struct"), word("S"), open(3), close(0), punct(';')}},
         ArrayCase{"backwards_pair", {word("struct"), word("S"), close(3), open(2), punct(';')}},
         ArrayCase{"other_delimiter_closes", {word("struct"), word("S"), open(3), close(2, VELTO_BRACKET), punct(';')}},
-        ArrayCase{"kind_of_output_only", {word("struct"), word("S"), group(VELTO_REUSE, 0, 2), punct(';')}}),
+        ArrayCase{"kind_of_output_only", {word("struct"), word("S"), group(VELTO_REUSE, 0, 2), punct(';')}},
+        // An output kind where the close should stand, linked both ways like one.
+        ArrayCase{"output_kind_as_close",
+                  {word("struct"), word("S"), open(3), group(VELTO_REUSE, VELTO_PAREN, 2), punct(';')}},
+        ArrayCase{"kind_past_the_contract", {word("struct"), word("S"), group(9, 0, 0), punct(';')}},
+        ArrayCase{"text_past_the_end", {word("struct"), text_at(8, 5), punct(';')}},
+        ArrayCase{"text_far_off", {word("struct"), text_at(0xffffff00u, 0x200), punct(';')}},
+        ArrayCase{"empty_text_past_the_end",
+                  {word("struct"), word("S"), open(4), text_at(11, 0), close(2), punct(';')}}),
     [](const ::testing::TestParamInfo<ArrayCase>& c) { return std::string(c.param.name); });
 
 TEST(Entry, NestedGroupsAreParsed) {
@@ -113,6 +131,63 @@ TEST(Entry, NestedGroupsAreParsed) {
   std::vector<std::string> texts = answers(flat);
   EXPECT_NE(texts[0], kInternalText);
   EXPECT_NE(texts[0].find("Velto trait requires"), std::string::npos) << texts[0];
+}
+
+// `struct S ( (( ... u8 ... )) ) ;`: the field type in `depth` parentheses. With `odd` > 0 the
+// close at that depth (1: the outermost parenthesis) is a bracket, so its group does not pair.
+Flat nested_field(int depth, int odd) {
+  std::vector<velto_token> t = {word("struct"), word("S")};
+  std::vector<uint32_t> opens;
+  auto push_open = [&] {
+    opens.push_back(static_cast<uint32_t>(t.size()));
+    t.push_back(open(0));
+  };
+  auto push_close = [&](uint8_t delim) {
+    uint32_t o = opens.back();
+    opens.pop_back();
+    t[o].match = static_cast<uint32_t>(t.size());
+    t.push_back(close(o, delim));
+  };
+  for (int level = 0; level <= depth; ++level) push_open(); // the field list, then the type's
+  t.push_back(word("u8"));
+  for (int level = depth; level >= 0; --level) push_close(odd > 0 && level == odd ? VELTO_BRACKET : VELTO_PAREN);
+  t.push_back(punct(';'));
+  return numbered(std::move(t));
+}
+
+// The check keeps a few dozen open groups on the C stack and the rest on the heap: nesting on
+// either side of that line reaches the parser, and a bad close is found on either side.
+TEST(Entry, DeepNestingIsCheckedWholeWithoutTheCallStack) {
+  for (int depth : {30, 31, 32, 33, 100}) {
+    SCOPED_TRACE(depth);
+    std::string good = answers(nested_field(depth, 0))[0];
+    EXPECT_NE(good.find("Velto trait requires"), std::string::npos) << good;
+    for (int odd : {1, depth / 2, depth - 1, depth}) {
+      SCOPED_TRACE(odd);
+      for (const std::string& text : answers(nested_field(depth, odd))) EXPECT_EQ(text, kInternalText);
+    }
+  }
+  // Past the parser's own bound, the answer is its error rather than the internal one.
+  std::string deep = answers(nested_field(3000, 0))[0];
+  EXPECT_NE(deep.find("nesting too deep"), std::string::npos) << deep.substr(0, 200);
+}
+
+// An empty stream may come without arrays at all; it still parses as no tokens, as one with
+// arrays does.
+TEST(Entry, EmptyStreamWithoutArrays) {
+  velto_stream none{nullptr, 0, nullptr, 0};
+  TokenView view;
+  ASSERT_TRUE(TokenView::read(none, &view));
+  EXPECT_EQ(view.size(), 0u);
+  EXPECT_TRUE(view.all().empty());
+  // A loop that finds nothing to read ends without counting as stuck.
+  auto attrs = parse_complete(view, view.all(), kCallSite, parse_outer_attributes);
+  ASSERT_TRUE(attrs.ok()) << attrs.error().entries()[0].message;
+  EXPECT_TRUE(attrs->empty());
+  velto_stream no_tokens{nullptr, 0, "x", 1};
+  EXPECT_TRUE(TokenView::read(no_tokens, &view));
+  velto_stream no_text{nullptr, 0, nullptr, 3};
+  EXPECT_FALSE(TokenView::read(no_text, &view));
 }
 
 } // namespace

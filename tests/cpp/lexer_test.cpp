@@ -11,7 +11,7 @@ namespace {
 // The input printed back unchanged, so every token is a reused input tree.
 std::string echo(const Source& src, bool spans) {
   TokenStream out;
-  out.print(src.all());
+  out.print(src.view(), src.all());
   return spans ? render_spans(out, src) : render(out, src);
 }
 
@@ -74,7 +74,7 @@ TEST(Lexer, GroupGetsWholeOpenCloseIdsInOrder) {
   ASSERT_TRUE(src.ok()) << src.error();
   const Token* open = src.tree(1);
   ASSERT_NE(open, nullptr);
-  ASSERT_EQ(open->kind, Kind::Open);
+  ASSERT_EQ(open->kind(), Kind::Open);
   EXPECT_EQ(open->span_open, open->span + 1);
   EXPECT_EQ(open->span_close, open->span + 2);
   EXPECT_EQ(src.describe(open->span), "1:3-2:3");
@@ -96,19 +96,21 @@ TEST(Lexer, TreeIndicesRunPreOrderOverLeavesAndOpens) {
     const Token* t = src.tree(i);
     ASSERT_NE(t, nullptr) << i;
     EXPECT_EQ(t->tree, i);
-    if (t->kind == Kind::Open)
-      EXPECT_EQ(std::string(1, t->delim == Delim::Paren ? '(' : '['), expected[i]);
+    if (t->kind() == Kind::Open)
+      EXPECT_EQ(std::string(1, t->delim() == Delim::Paren ? '(' : '['), expected[i]);
     else
-      EXPECT_EQ(t->text, expected[i]);
+      EXPECT_EQ(src.text(*t), expected[i]);
   }
   EXPECT_EQ(src.tree(7), nullptr);
-  // The buffer holds the closes too, paired with their opens.
-  EXPECT_EQ(src.buffer().size(), 9u);
-  EXPECT_EQ(src.tree(1)->partner->kind, Kind::Close);
-  EXPECT_EQ(src.tree(1)->partner->partner, src.tree(1));
+  // The array holds the closes too, paired both ways with their opens.
+  EXPECT_EQ(src.view().size(), 9u);
+  const Token* close = src.view().partner(*src.tree(1));
+  EXPECT_EQ(close->kind(), Kind::Close);
+  EXPECT_EQ(close - src.view().begin(), 7);
+  EXPECT_EQ(src.view().partner(*close), src.tree(1));
 }
 
-TEST(Lexer, EmptySourceIsAnEmptyBuffer) {
+TEST(Lexer, EmptySourceIsAnEmptyArray) {
   Source src("  // only a comment\n");
   ASSERT_TRUE(src.ok());
   EXPECT_TRUE(src.all().empty());

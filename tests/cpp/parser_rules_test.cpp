@@ -95,7 +95,7 @@ Step choose(std::vector<std::string> alternatives) {
 
 // "ok", or the one entry as "message@start" ("message@start..end" when the ends differ).
 std::string outcome(const Source& src, const Step& step) {
-  Checked r = parse_complete(src.all(), src.buffer().end(), kCallSite, [&](Parser& p) { return step(p); });
+  Checked r = parse_complete(src.view(), src.all(), kCallSite, [&](Parser& p) { return step(p); });
   if (r.ok()) return "ok";
   auto e = r.error().entries();
   if (e.size() != 1) return "entries: " + std::to_string(e.size());

@@ -26,24 +26,24 @@ std::string grammar_error_text(const Source& src, const Error& error) {
 
 template <class T, class Step>
 Outcome<T> grammar_parse(const Source& src, Step step) {
-  return parse_complete(src.all(), src.buffer().end(), kCallSite, step);
+  return parse_complete(src.view(), src.all(), kCallSite, step);
 }
 
 std::string grammar_rendered(Range range, const Source& src) {
   TokenStream out;
-  out.print(range);
+  out.print(src.view(), range);
   return render(out, src);
 }
 
 std::string grammar_with_spans(Range range, const Source& src) {
   TokenStream out;
-  out.print(range);
+  out.print(src.view(), range);
   return render_spans(out, src);
 }
 
-std::string grammar_kind(const Type& ty) {
+std::string grammar_kind(const Type& ty, const Source& src) {
   switch (ty.kind) {
-    case TypeKind::Path: return "Path:" + str(ty.last_ident ? ty.last_ident->text : "?");
+    case TypeKind::Path: return "Path:" + str(ty.last_ident ? src.text(*ty.last_ident) : "?");
     case TypeKind::Tuple: return "Tuple:" + std::to_string(ty.tuple_elems);
     case TypeKind::Other: break;
   }
@@ -71,9 +71,9 @@ TEST_P(TypeTable, KindAndRoundTrip) {
     EXPECT_EQ(grammar_error_text(src, ty.error()), c.expected);
     return;
   }
-  EXPECT_EQ(grammar_kind(*ty), c.expected);
+  EXPECT_EQ(grammar_kind(*ty, src), c.expected);
   TokenStream out;
-  print(out, *ty);
+  print(out, src.view(), *ty);
   EXPECT_EQ(render_spans(out, src), grammar_with_spans(src.all(), src));
 }
 
@@ -300,7 +300,7 @@ TEST_P(AttrTable, Recorded) {
   ASSERT_EQ(attrs->size(), 1u);
   EXPECT_EQ(grammar_attr((*attrs)[0], src), c.expected);
   TokenStream out;
-  print(out, (*attrs)[0]);
+  print(out, src.view(), (*attrs)[0]);
   EXPECT_EQ(render_spans(out, src), grammar_with_spans(src.all(), src));
 }
 
@@ -387,7 +387,7 @@ TEST_P(VisTable, KindAndExtent) {
   }
   const char* kinds[] = {"inherited", "pub", "restricted"};
   TokenStream vis;
-  print(vis, both->vis);
+  print(vis, src.view(), both->vis);
   std::string got = std::string(kinds[static_cast<int>(both->vis.kind)]) + " [" + render(vis, src) + "] " +
                     grammar_rendered(both->ty.range, src);
   EXPECT_EQ(got, c.expected);
@@ -502,25 +502,25 @@ std::string grammar_fields(Slice<Field> fields, const Source& src) {
     s += "[";
     s += std::to_string(f.attrs.size()) + "@";
     TokenStream vis;
-    print(vis, f.vis);
+    print(vis, src.view(), f.vis);
     if (!vis.empty()) s += render(vis, src) + " ";
     if (f.unsafe_marker) s += "unsafe ";
-    if (f.name) s += str(f.name->text) + ": ";
-    s += grammar_rendered(f.ty.range, src) + " " + grammar_kind(f.ty) + "]";
+    if (f.name) s += str(src.text(*f.name)) + ": ";
+    s += grammar_rendered(f.ty.range, src) + " " + grammar_kind(f.ty, src) + "]";
   }
   return s;
 }
 
 std::string grammar_input(const DeriveInput& in, const Source& src) {
   const char* bodies[] = {"named", "unnamed", "unit", "enum", "union"};
-  std::string s = str(in.keyword->text) + " " + str(in.ident->text) + " attrs=" + std::to_string(in.attrs.size()) +
-                  " " + bodies[static_cast<int>(in.body)];
+  std::string s = str(src.text(*in.keyword)) + " " + str(src.text(*in.ident)) +
+                  " attrs=" + std::to_string(in.attrs.size()) + " " + bodies[static_cast<int>(in.body)];
   if (!in.generics.params.empty()) s += " params=" + std::to_string(in.generics.params.size());
   if (in.generics.where.where_kw) s += " where[" + grammar_rendered(in.generics.where.predicates, src) + "]";
   if (!in.fields.empty()) s += " " + grammar_fields(in.fields, src);
   for (const Variant& v : in.variants) {
     const char* kinds[] = {"{}", "()", ""};
-    s += " " + str(v.name->text) + kinds[static_cast<int>(v.fields_kind)] + std::to_string(v.attrs.size());
+    s += " " + str(src.text(*v.name)) + kinds[static_cast<int>(v.fields_kind)] + std::to_string(v.attrs.size());
     if (!v.fields.empty()) s += grammar_fields(v.fields, src);
     if (!v.discriminant.empty()) s += "=" + grammar_rendered(v.discriminant, src);
   }

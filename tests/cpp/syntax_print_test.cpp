@@ -12,7 +12,7 @@ namespace velto::test {
 namespace {
 
 Outcome<DeriveInput> print_parse(const Source& src) {
-  return parse_complete(src.all(), src.buffer().end(), kCallSite, parse_derive_input);
+  return parse_complete(src.view(), src.all(), kCallSite, parse_derive_input);
 }
 
 // --- round trip ------------------------------------------------------------------------------------
@@ -25,18 +25,19 @@ struct PrintedNode {
 
 class PrintNodes {
  public:
+  explicit PrintNodes(const TokenView& in) : in_(in) {}
   void add(std::string label, TokenStream&& tokens) {
     nodes_.push_back(PrintedNode{std::move(label), std::move(tokens)});
   }
   void range(std::string label, Range r) {
     TokenStream out;
-    out.print(r);
+    out.print(in_, r);
     add(std::move(label), std::move(out));
   }
   template <class Node>
   void node(std::string label, const Node& n) {
     TokenStream out;
-    print(out, n);
+    print(out, in_, n);
     add(std::move(label), std::move(out));
   }
   void attrs(const std::string& label, Slice<Attribute> attrs) {
@@ -57,11 +58,12 @@ class PrintNodes {
   const std::vector<PrintedNode>& all() const { return nodes_; }
 
  private:
+  TokenView in_;
   std::vector<PrintedNode> nodes_;
 };
 
 PrintNodes print_every_node(const DeriveInput& in) {
-  PrintNodes n;
+  PrintNodes n(in.tokens);
   n.attrs("", in.attrs);
   if (!in.vis.range.empty()) n.node("vis", in.vis);
   for (const GenericParam& p : in.generics.params) {
@@ -70,10 +72,10 @@ PrintNodes print_every_node(const DeriveInput& in) {
     if (p.eq) n.range("  default", p.default_value);
   }
   TokenStream written;
-  print_generic_params(written, in.generics);
+  print_generic_params(written, in.tokens, in.generics);
   if (!written.empty()) n.add("generics", std::move(written));
   TokenStream where;
-  print_where_clause(where, in.generics);
+  print_where_clause(where, in.tokens, in.generics);
   if (!where.empty()) n.add("where", std::move(where));
   n.fields("", in.fields);
   for (const Variant& v : in.variants) {
@@ -97,7 +99,7 @@ class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 // Each node prints as the tokens it came from: its rendering matches the expected text, and its
 // tokens with their spans are a run of the input's own tokens with their spans. The whole input
-// prints back unchanged from the same buffer.
+// prints back unchanged from the same array.
 TEST_P(RoundTrip, EveryNodePrintsItsTokens) {
   const RoundTripCase& c = GetParam();
   Source src(c.source);
@@ -105,7 +107,7 @@ TEST_P(RoundTrip, EveryNodePrintsItsTokens) {
   auto in = print_parse(src);
   ASSERT_TRUE(in.ok()) << in.error().entries()[0].message << " at " << src.describe(in.error().entries()[0].start);
   TokenStream whole;
-  whole.print(src.all());
+  whole.print(src.view(), src.all());
   std::string whole_spans = " " + render_spans(whole, src) + " ";
 
   std::string lines;
@@ -358,10 +360,10 @@ TEST_P(Split, ImplTypeWhereAndWritten) {
   auto in = print_parse(src);
   ASSERT_TRUE(in.ok()) << in.error().entries()[0].message;
   TokenStream impl, type, where, written;
-  print_impl_generics(impl, in->generics);
-  print_type_generics(type, in->generics);
-  print_where_clause(where, in->generics);
-  print_generic_params(written, in->generics);
+  print_impl_generics(impl, src.view(), in->generics);
+  print_type_generics(type, src.view(), in->generics);
+  print_where_clause(where, src.view(), in->generics);
+  print_generic_params(written, src.view(), in->generics);
   EXPECT_EQ(render(impl, src), c.impl_generics);
   EXPECT_EQ(render(type, src), c.type_generics);
   EXPECT_EQ(render(where, src), c.where_clause);
@@ -402,9 +404,9 @@ TEST(Split, SpansComeFromTheDeclaration) {
   auto in = print_parse(src);
   ASSERT_TRUE(in.ok());
   TokenStream impl, type, where;
-  print_impl_generics(impl, in->generics);
-  print_type_generics(type, in->generics);
-  print_where_clause(where, in->generics);
+  print_impl_generics(impl, src.view(), in->generics);
+  print_type_generics(type, src.view(), in->generics);
+  print_where_clause(where, src.view(), in->generics);
   EXPECT_EQ(render_spans(impl, src), "<@1:9 '@1:24a@1:25 ,@cs T@1:10 :@1:11 Copy@1:13 ,@1:22 >@1:26");
   EXPECT_EQ(render_spans(type, src), "<@1:9 '@1:24a@1:25 ,@cs T@1:10 ,@1:22 >@1:26");
   EXPECT_EQ(render_spans(where, src), "where@1:35 T@1:41 :@1:42 '@1:44a@1:45");
@@ -417,17 +419,17 @@ TEST(Print, NodesOfAStructReassembleIt) {
   auto in = print_parse(src);
   ASSERT_TRUE(in.ok());
   TokenStream out;
-  for (const Attribute& a : in->attrs) print(out, a);
-  print(out, in->vis);
+  for (const Attribute& a : in->attrs) print(out, src.view(), a);
+  print(out, src.view(), in->vis);
   out.reuse(*in->keyword);
   out.reuse(*in->ident);
-  print_generic_params(out, in->generics);
+  print_generic_params(out, src.view(), in->generics);
   TokenStream whole;
-  whole.print(src.all());
+  whole.print(src.view(), src.all());
   std::string head = render_spans(out, src);
   EXPECT_EQ(render_spans(whole, src).substr(0, head.size() + 1), head + " ");
   TokenStream fields;
-  for (const Field& f : in->fields) print(fields, f.ty);
+  for (const Field& f : in->fields) print(fields, src.view(), f.ty);
   EXPECT_EQ(render(fields, src), "& 'a T PhantomData < T >");
 }
 

@@ -74,7 +74,7 @@ std::string tokens_of(const std::string& text) {
   Source src(text);
   if (!src.ok()) return "lexer: " + src.error();
   TokenStream out;
-  out.print(src.all());
+  out.print(src.view(), src.all());
   return render(out, src);
 }
 
@@ -97,12 +97,12 @@ TEST(RandomTypes, FieldTypesPrintAsWritten) {
 
     Source src(text);
     ASSERT_TRUE(src.ok()) << src.error();
-    auto in = parse_complete(src.all(), src.buffer().end(), kCallSite, parse_derive_input);
+    auto in = parse_complete(src.view(), src.all(), kCallSite, parse_derive_input);
     ASSERT_TRUE(in.ok()) << in.error().entries()[0].message;
     ASSERT_EQ(in->fields.size(), types.size());
     for (size_t i = 0; i < types.size(); ++i) {
       TokenStream printed;
-      print(printed, in->fields[i].ty);
+      print(printed, src.view(), in->fields[i].ty);
       std::string expected = tokens_of(types[i]);
       EXPECT_EQ(render(printed, src), wrapped ? "« " + expected + " »" : expected);
       EXPECT_EQ(in->fields[i].unsafe_marker, nullptr);

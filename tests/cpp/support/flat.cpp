@@ -3,31 +3,11 @@
 namespace velto::test {
 
 Flat::Flat(const Source& src, uint32_t tree_base) {
-  const Token* base = src.buffer().begin();
-  for (const Token* t = base; t != src.buffer().end(); ++t) {
-    velto_token v{};
-    switch (t->kind) {
-      case Kind::Ident: v.kind = VELTO_IDENT; break;
-      case Kind::Punct: v.kind = VELTO_PUNCT; break;
-      case Kind::Literal: v.kind = VELTO_LITERAL; break;
-      case Kind::Open: v.kind = VELTO_OPEN; break;
-      default: v.kind = VELTO_CLOSE; break;
-    }
-    if (t->kind == Kind::Punct) v.flag = t->joint ? 1 : 0;
-    if (t->kind == Kind::Open || t->kind == Kind::Close) {
-      v.flag = static_cast<uint8_t>(t->delim);
-      v.match = static_cast<uint32_t>(t->partner - base);
-    }
-    v.ch = t->ch;
-    v.text = static_cast<uint32_t>(text_.size());
-    v.len = static_cast<uint32_t>(t->text.size());
-    text_.append(sv(t->text));
-    v.span = t->span;
-    v.span_open = t->span_open;
-    v.span_close = t->span_close;
-    v.tree = t->tree == kNoTree ? kNoTree : t->tree + tree_base;
-    tokens_.push_back(v);
-  }
+  velto_stream in = src.stream();
+  tokens_.assign(in.tokens, in.tokens + in.len);
+  text_.assign(in.text, in.text_len);
+  for (velto_token& t : tokens_)
+    if (t.tree != kNoTree) t.tree += tree_base;
 }
 
 namespace {

@@ -67,11 +67,12 @@ struct Pos {
 
 class Lexer {
  public:
-  Lexer(std::string_view src, std::deque<std::string>& made, std::vector<SrcSpan>& spans, std::vector<bool>& whole,
-        TokenBuffer& buffer)
-      : src_(src), made_(made), spans_(spans), whole_(whole), buffer_(buffer) {}
+  Lexer(std::string_view src, std::vector<SrcSpan>& spans, std::vector<bool>& whole, std::vector<velto_token>& tokens,
+        std::string& text)
+      : src_(src), spans_(spans), whole_(whole), tokens_(tokens), text_(text) {}
 
-  // Lexes everything into the buffer; returns the first error, empty when none.
+  // Lexes everything into the array; returns the first error, empty when none. Text it refuses
+  // still gives the tokens before the fault, every group closed.
   std::string run() {
     for (size_t i = 0; i < src_.size();) {
       char32_t c;
@@ -84,6 +85,7 @@ class Lexer {
       const SrcSpan& o = spans_[stack_.back().whole];
       fail(Pos{o.line, o.col}, "unclosed delimiter");
     }
+    while (!groups_.empty()) push_close();
     return error_;
   }
 
@@ -128,15 +130,42 @@ class Lexer {
     return static_cast<SpanId>(spans_.size() - 1);
   }
 
+  // Entries as the bridge writes them: texts appended to the stream's text, groups linked both
+  // ways through `match`.
   void leaf(Kind kind, std::string_view text, Pos start, Pos end, char32_t ch = 0, bool joint = false) {
-    Token t;
-    t.kind = kind;
-    t.text = as_str(text);
+    velto_token t{};
+    t.kind = static_cast<uint8_t>(kind);
+    t.flag = joint ? 1 : 0;
     t.ch = ch;
-    t.joint = joint;
+    t.text = static_cast<uint32_t>(text_.size());
+    t.len = static_cast<uint32_t>(text.size());
+    text_.append(text);
     t.span = t.span_open = t.span_close = new_span(start, end);
     t.tree = tree_++;
-    buffer_.push_leaf(t);
+    tokens_.push_back(t);
+  }
+
+  void push_open(Delim delim, SpanId whole, SpanId open, SpanId close) {
+    velto_token t{};
+    t.kind = VELTO_OPEN;
+    t.flag = static_cast<uint8_t>(delim);
+    t.span = whole;
+    t.span_open = open;
+    t.span_close = close;
+    t.tree = tree_++;
+    groups_.push_back(tokens_.size());
+    tokens_.push_back(t);
+  }
+
+  void push_close() {
+    size_t o = groups_.back();
+    groups_.pop_back();
+    velto_token t = tokens_[o];
+    t.kind = VELTO_CLOSE;
+    t.tree = kNoTree;
+    t.match = static_cast<uint32_t>(o);
+    tokens_[o].match = static_cast<uint32_t>(tokens_.size());
+    tokens_.push_back(t);
   }
 
   // A punctuation character is joint when the compiler would glue it to the next one: the next
@@ -310,7 +339,7 @@ class Lexer {
     SpanId open = new_span(start, pos_);
     SpanId close_span = new_span(start, pos_); // filled in at the close
     whole_[whole] = true;
-    buffer_.push_open(delim, whole, open, close_span, tree_++);
+    push_open(delim, whole, open, close_span);
     stack_.push_back(OpenGroup{close, whole});
   }
 
@@ -326,7 +355,7 @@ class Lexer {
     spans_[whole].end_line = pos_.line;
     spans_[whole].end_col = pos_.col;
     spans_[whole + 2] = SrcSpan{start.line, start.col, pos_.line, pos_.col};
-    buffer_.push_close();
+    push_close();
   }
 
   void line_comment(Pos start) {
@@ -366,7 +395,7 @@ class Lexer {
 
   // `#[doc = "..."]` (`#![...]` for an inner comment), every token with the comment's span.
   void doc(Pos start, std::string_view body, bool inner) {
-    std::string& lit = made_.emplace_back("\"");
+    std::string lit = "\"";
     for (char ch : body) {
       if (ch == '"' || ch == '\\') lit.push_back('\\');
       lit.push_back(ch);
@@ -379,18 +408,19 @@ class Lexer {
     whole_[whole] = true;
     SpanId open = new_span(start, end);
     SpanId close = new_span(start, end);
-    buffer_.push_open(Delim::Bracket, whole, open, close, tree_++);
+    push_open(Delim::Bracket, whole, open, close);
     leaf(Kind::Ident, "doc", start, end);
     leaf(Kind::Punct, {}, start, end, '=', false);
     leaf(Kind::Literal, lit, start, end);
-    buffer_.push_close();
+    push_close();
   }
 
   std::string_view src_;
-  std::deque<std::string>& made_;
   std::vector<SrcSpan>& spans_;
   std::vector<bool>& whole_;
-  TokenBuffer& buffer_;
+  std::vector<velto_token>& tokens_;
+  std::string& text_;
+  std::vector<size_t> groups_; // open entries, doc comments' groups included
   size_t i_ = 0;
   Pos pos_;
   uint32_t tree_ = 0;
@@ -484,14 +514,14 @@ class Renderer {
 
   // An input tree, walked flat: a group's entries run from its Open to its Close.
   void reused(const Token& tree) {
-    for (const Token* p = &tree; p < tree.tree_end(); ++p) {
-      switch (p->kind) {
+    const TokenView& view = in_.view();
+    for (const Token* p = &tree; p < view.tree_end(tree); ++p) {
+      switch (p->kind()) {
         case Kind::Ident:
-        case Kind::Literal: add(str(p->text), p->span); break;
-        case Kind::Punct: add(punct(p->ch), p->span, p->joint); break;
-        case Kind::Open: add(std::string(open_text(p->delim)), p->span_open); break;
-        case Kind::Close: add(std::string(close_text(p->delim)), p->span_close); break;
-        case Kind::End: break;
+        case Kind::Literal: add(str(view.text(*p)), p->span); break;
+        case Kind::Punct: add(punct(p->ch), p->span, p->joint()); break;
+        case Kind::Open: add(std::string(open_text(p->delim())), p->span_open); break;
+        case Kind::Close: add(std::string(close_text(p->delim())), p->span_close); break;
       }
     }
   }
@@ -526,13 +556,15 @@ std::string normalized(std::string text) {
 Source::Source(std::string text) : text_(normalized(std::move(text))) {
   spans_.push_back(SrcSpan{}); // the call site
   whole_.push_back(false);
-  Lexer lexer(text_, made_, spans_, whole_, buffer_);
+  Lexer lexer(text_, spans_, whole_, tokens_, token_text_);
   error_ = lexer.run();
-  if (!buffer_.finish() && error_.empty()) error_ = "unbalanced groups";
-  for (const Token* t = buffer_.begin(); t != buffer_.end(); ++t) {
-    if (t->tree == kNoTree) continue;
-    if (trees_.size() <= t->tree) trees_.resize(t->tree + 1, nullptr);
-    trees_[t->tree] = t;
+  if (!TokenView::read(stream(), &view_) && error_.empty()) error_ = "malformed token array";
+  // Read through the lexer's own entries, not through Token: one type per object written.
+  for (size_t i = 0; i < view_.size(); ++i) {
+    uint32_t tree = tokens_[i].tree;
+    if (tree == kNoTree) continue;
+    if (trees_.size() <= tree) trees_.resize(tree + 1, nullptr);
+    trees_[tree] = view_.begin() + i;
   }
 }
 

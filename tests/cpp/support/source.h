@@ -1,9 +1,9 @@
-// Test support: Rust source text lexed into the core's token buffer with a span table, and
+// Test support: Rust source text lexed into a token array as the bridge hands it over, with a span
+// table, and
 // renderings of output streams for comparison with expected text.
 #ifndef VELTO_TESTS_SUPPORT_SOURCE_H
 #define VELTO_TESTS_SUPPORT_SOURCE_H
 
-#include <deque>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -51,8 +51,13 @@ class Source {
 
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
-  const TokenBuffer& buffer() const { return buffer_; }
-  Range all() const { return Range{buffer_.begin(), buffer_.end()}; }
+  // The array and its text as the bridge would send them, and the core's view of them.
+  velto_stream stream() const {
+    return velto_stream{tokens_.data(), tokens_.size(), token_text_.data(), token_text_.size()};
+  }
+  const TokenView& view() const { return view_; }
+  Range all() const { return view_.all(); }
+  Str text(const Token& t) const { return view_.text(t); }
   const std::vector<SrcSpan>& spans() const { return spans_; }
 
   // "cs" for the call site; "L:C" for a span that starts and ends on one token; "L:C-L:C" for a
@@ -65,11 +70,12 @@ class Source {
 
  private:
   std::string text_;
-  std::deque<std::string> made_; // texts the lexer makes up (doc attribute literals)
   std::vector<SrcSpan> spans_;
   std::vector<bool> whole_; // the span is a group's whole span
+  std::vector<velto_token> tokens_;
+  std::string token_text_; // every token's text, doc attribute literals included
+  TokenView view_;
   std::vector<const Token*> trees_;
-  TokenBuffer buffer_;
   std::string error_;
 };
 
