@@ -81,44 +81,41 @@ Parser::Parser(const Token* begin, const Token* scope_end, SpanId end_span, bool
 
 void Parser::normalize() {
   while (p_ != scope_ && p_->kind() == Kind::Close) ++p_;
+  // Usually the cursor itself; a group without delimiters is looked into.
+  if (p_ != scope_ && (p_->is_leaf() || (p_->kind() == Kind::Open && p_->delim() != Delim::None))) {
+    next_ = p_;
+    return;
+  }
+  const Token* t = skip_none(p_, scope_);
+  next_ = t == scope_ ? nullptr : t;
 }
-
-// The next token, as peek_token(): usually the cursor itself, since advancing steps over the
-// closes of finished groups already.
-inline const Token* here(const Token* p, const Token* scope) {
-  if (p != scope && (p->is_leaf() || (p->kind() == Kind::Open && p->delim() != Delim::None))) return p;
-  const Token* t = skip_none(p, scope);
-  return t == scope ? nullptr : t;
-}
-
-const Token* Parser::peek_token() const { return here(p_, scope_); }
 
 const Token* Parser::peek_token2() const {
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   if (!t) return nullptr;
   t = skip_none(tokens().tree_end(*t), scope_);
   return t == scope_ ? nullptr : t;
 }
 
 bool Parser::peek_keyword(Str kw) const {
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   if (!t || t->kind() != Kind::Ident || t->len != kw.size()) return false;
   Str text = shared_->tokens.text(*t);
   return text[0] == kw[0] && memcmp(text.data(), kw.data(), kw.size()) == 0;
 }
 
 bool Parser::peek_ident() const {
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   return t && t->kind() == Kind::Ident && !is_keyword(text(*t));
 }
 
 bool Parser::peek_ident_any() const {
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   return t && t->kind() == Kind::Ident;
 }
 
 bool Parser::peek_punct(Str op) const {
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   if (!t || !t->is_punct(static_cast<unsigned char>(op[0]))) return false; // most peeks end here
   for (size_t i = 1; i < op.size(); ++i) {
     if (!t->joint()) return false;
@@ -129,23 +126,23 @@ bool Parser::peek_punct(Str op) const {
 }
 
 bool Parser::peek_lifetime() const {
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   return t && t->is_punct('\'') && t->joint() && t + 1 < scope_ && t[1].kind() == Kind::Ident;
 }
 
 bool Parser::peek_literal() const {
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   return t && t->kind() == Kind::Literal;
 }
 
 bool Parser::peek_group(Delim delim) const {
   if (delim == Delim::None) return p_ != scope_ && p_->is_open(Delim::None);
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   return t && t->is_open(delim);
 }
 
 SpanId Parser::span_here() const {
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   if (!t) return end_span_;
   return t->kind() == Kind::Open ? t->span_open : t->span;
 }
@@ -172,14 +169,14 @@ Fail expected_keyword(const Parser& p, Str kw) {
 
 Result<const Token*> Parser::parse_keyword(Str kw) {
   if (!peek_keyword(kw)) return expected_keyword(*this, kw);
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   p_ = t + 1;
   normalize();
   return t;
 }
 
 Result<const Token*> Parser::parse_ident() {
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   if (t && t->kind() == Kind::Ident && is_keyword(text(*t)))
     return fail(Error::at(t->span, msg::kFoundKeyword, text(*t), "`"));
   if (!t || t->kind() != Kind::Ident) return error_expected(msg::kIdentifier);
@@ -189,7 +186,7 @@ Result<const Token*> Parser::parse_ident() {
 }
 
 Result<const Token*> Parser::parse_ident_any() {
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   if (!t || t->kind() != Kind::Ident) return error_expected(msg::kIdentifier);
   p_ = t + 1;
   normalize();
@@ -198,7 +195,7 @@ Result<const Token*> Parser::parse_ident_any() {
 
 Result<const Token*> Parser::parse_punct(Str op) {
   if (!peek_punct(op)) return error_expected_punct(op);
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   p_ = t + op.size();
   normalize();
   return t;
@@ -206,7 +203,7 @@ Result<const Token*> Parser::parse_punct(Str op) {
 
 Result<const Token*> Parser::parse_lifetime() {
   if (!peek_lifetime()) return error_expected(msg::kLifetime);
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   p_ = t + 2;
   normalize();
   return t;
@@ -214,7 +211,7 @@ Result<const Token*> Parser::parse_lifetime() {
 
 Result<const Token*> Parser::parse_literal() {
   if (!peek_literal()) return error_expected(msg::kLiteral);
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   p_ = t + 1;
   normalize();
   return t;
@@ -276,7 +273,7 @@ void Parser::finish(const Parser& content) const {
 
 void Parser::record_stall() const {
   if (shared_->unexpected || shared_->stalled_at_end) return;
-  const Token* t = here(p_, scope_);
+  const Token* t = next_;
   if (!t) {
     shared_->stalled_at_end = true;
     return;

@@ -48,7 +48,7 @@ class Parser {
   // visibility) before the end does not count as input.
   bool at_end() const { return peek_token() == nullptr; }
   // The next token looking into groups without delimiters; nullptr at the end of the scope.
-  const Token* peek_token() const;
+  const Token* peek_token() const { return next_; }
   // The token after the next one, looking through groups without delimiters.
   const Token* peek_token2() const;
   SpanId end_span() const { return end_span_; }
@@ -57,7 +57,7 @@ class Parser {
   Str text(const Token& t) const { return shared_->tokens.text(t); }
   bool is_ident(const Token& t, Str word) const { return shared_->tokens.is_ident(t, word); }
   // Moves to where `fork` (a copy of this parser that went ahead) stands.
-  void advance_to(const Parser& fork) { p_ = fork.p_; }
+  void advance_to(const Parser& fork) { p_ = fork.p_, next_ = fork.next_; }
 
   // --- peeking (nothing is consumed) ---
   bool peek_keyword(Str kw) const;
@@ -134,8 +134,10 @@ class Parser {
   const Token* first_remaining(bool* in_none) const;
 
  private:
+  // Steps over the closes of finished groups and finds the next token: after every move.
   void normalize();
   const Token* p_ = nullptr;
+  const Token* next_ = nullptr; // what peek_token() gives, found once per move of the cursor
   const Token* scope_ = nullptr;
   SpanId end_span_ = kCallSite;
   bool delimited_ = false;
