@@ -11,6 +11,7 @@
 #include <stdint.h>
 #include <string.h>
 
+#include "base/check.h"
 #include "base/str.h"
 
 namespace velto {
@@ -67,6 +68,14 @@ class Vec {
       new (data_ + len_, Place{}) T(move(v));
     ++len_;
     return true;
+  }
+  // Appends one element copied bitwise where the caller made room: no growth check to call.
+  void push_in_capacity(const T& v) {
+    static_assert(__is_trivially_copyable(T));
+    VELTO_CHECK(len_ < cap_);
+    if (len_ == cap_) return; // a broken promise drops the element rather than overrun
+    memcpy(static_cast<void*>(data_ + len_), &v, sizeof(T));
+    ++len_;
   }
   // Appends n elements copied bitwise (trivially copyable types only).
   bool append(const T* p, uint32_t n) {

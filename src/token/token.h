@@ -143,7 +143,7 @@ class TokenStream {
   void push_text(uint8_t kind, Str text, SpanId span);
   void push(const velto_token& t) {
     if (tokens_.size() == tokens_.capacity() && !grow()) return;
-    (void)tokens_.push(t);
+    tokens_.push_in_capacity(t);
   }
   // An expansion writes a few hundred tokens: start with room for them rather than doubling up.
   bool grow();
