@@ -305,7 +305,10 @@ fn unity_units(sources: &[PathBuf], jobs: usize, out: &Path) -> Vec<PathBuf> {
     let mut by_size: Vec<(u64, &PathBuf)> = Vec::new();
     for f in sources {
         let size = fs::metadata(f).map(|m| m.len()).unwrap_or(0);
-        let at = by_size.iter().position(|e| e.0 < size).unwrap_or(by_size.len());
+        let at = by_size
+            .iter()
+            .position(|e| e.0 < size)
+            .unwrap_or(by_size.len());
         by_size.insert(at, (size, f));
     }
     for (size, file) in by_size {

@@ -177,7 +177,10 @@ impl Host {
     fn new() -> Host {
         let mut spans = Vec::with_capacity(2 * TYPICAL_TOKENS);
         spans.push(Span::call_site());
-        Host { spans, trees: Vec::with_capacity(TYPICAL_TOKENS) }
+        Host {
+            spans,
+            trees: Vec::with_capacity(TYPICAL_TOKENS),
+        }
     }
 
     /// Pre-order flattening with an explicit stack, so deep nesting cannot exhaust ours.
@@ -228,8 +231,12 @@ impl Host {
                 }
                 TokenTree::Punct(punct) => {
                     self.spans.push(punct.span());
-                    let mut token =
-                        entry(PUNCT, matches!(punct.spacing(), Spacing::Joint) as u8, span, index);
+                    let mut token = entry(
+                        PUNCT,
+                        matches!(punct.spacing(), Spacing::Joint) as u8,
+                        span,
+                        index,
+                    );
                     token.ch = punct.as_char() as u32;
                     flat.tokens.push(token);
                 }
@@ -258,11 +265,23 @@ impl Host {
         let mut open: Vec<(usize, Delimiter, Span)> = Vec::new();
         for t in tokens {
             let at = t.span as usize;
-            let span = if at < spans.len() { spans[at] } else { call_site };
+            let span = if at < spans.len() {
+                spans[at]
+            } else {
+                call_site
+            };
             let tree = match t.kind {
                 PUNCT => {
-                    let spacing = if t.flag != 0 { Spacing::Joint } else { Spacing::Alone };
-                    let ch = if t.ch < 0x80 { t.ch as u8 as char } else { char::from_u32(t.ch)? };
+                    let spacing = if t.flag != 0 {
+                        Spacing::Joint
+                    } else {
+                        Spacing::Alone
+                    };
+                    let ch = if t.ch < 0x80 {
+                        t.ch as u8 as char
+                    } else {
+                        char::from_u32(t.ch)?
+                    };
                     let mut punct = Punct::new(ch, spacing);
                     punct.set_span(span);
                     TokenTree::Punct(punct)

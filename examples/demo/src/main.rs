@@ -38,7 +38,10 @@ impl<T> Meters<T> {
 fn main() {
     let text = String::from("ferris");
     let name: &Name = Name::velto(&text);
-    println!("{name:?} shares its bytes with the string: {}", std::ptr::eq(&name.0, text.as_str()));
+    println!(
+        "{name:?} shares its bytes with the string: {}",
+        std::ptr::eq(&name.0, text.as_str())
+    );
 
     let mut height = 1.5_f64;
     let meters = Meters::velto_mut(&mut height);
