@@ -25,10 +25,11 @@ use std::time::Duration;
 
 /// Every flag that the core is compiled with, before the user's `CXXFLAGS`; the probe uses the
 /// same list. The core reports errors as values and uses no run-time type data. -Og compiles in
-/// about two thirds of the CPU time of -O1 and still runs the core faster than -O1 did before it
-/// dropped the standard containers; every user pays the compile on a cold build. One level for
-/// every file: with g++ 12, -O0 saves only 4 to 7 % of the compiler's instructions over -Og and
-/// runs the core at half the speed, so a cheaper level for the rarely used grammar does not pay.
+/// about three quarters of the CPU time of -O1 and still runs the core faster than -O1 did before
+/// it dropped the standard containers; every user pays the compile on a cold build. One level for
+/// every file: with g++ 12, -O0 everywhere saves about a sixth of the compile but needs three
+/// times the instructions per expansion, and -O0 for the rarely used grammar alone saved only 4
+/// to 7 %, so a cheaper level does not pay.
 const CORE_FLAGS: &[&str] = &[
     "-std=c++20",
     "-Og",
@@ -539,7 +540,7 @@ impl Tokens {
 /// for tokens and leaves what it reads in the shared state. At the end it may still be blocked,
 /// and the tokens this script returns may wake it: it then writes its byte back and ends, and the
 /// script waits for that before it exits, so no token leaves with the process. Only a mutex and a
-/// condition variable: a channel's generic code would double the time this script takes to
+/// condition variable: a channel's generic code made this script take about 40 % longer to
 /// compile, which every cold build pays.
 #[cfg(unix)]
 mod jobserver {
