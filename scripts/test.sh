@@ -94,6 +94,11 @@ if fuzz_ready; then
 else
   printf 'skipped %-56s (clang++ with its fuzzer runtime is not installed)\n' "fuzz smoke run"
 fi
+if cargo fmt --version >/dev/null 2>&1; then
+  stage "rustfmt" bash -c "cargo fmt --all --check && cargo fmt --manifest-path bench/gen/Cargo.toml --check"
+else
+  printf 'skipped %-56s (the rustfmt component is not installed)\n' "rustfmt"
+fi
 stage "clippy" cargo clippy --workspace --all-targets -- -D warnings
 stage "Rust tests (doctests, end-to-end, proc-macro server)" cargo test --workspace
 stage "benchmark tooling tests" cargo test --manifest-path bench/gen/Cargo.toml

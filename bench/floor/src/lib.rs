@@ -87,12 +87,15 @@ fn entry(index: usize) -> Option<&'static str> {
 fn answer(key: Option<(usize, Span)>, macro_index: usize) -> TokenStream {
     match key.and_then(|(k, span)| Some((entry(3 * k + macro_index)?, span))) {
         Some((codes, span)) => build(codes, span),
-        None => "::core::compile_error! { \"velto_floor: no prepared output for this item\" }".parse().unwrap(),
+        None => "::core::compile_error! { \"velto_floor: no prepared output for this item\" }"
+            .parse()
+            .unwrap(),
     }
 }
 
 fn build(codes: &str, input_span: Span) -> TokenStream {
-    let mut stack: Vec<(Delimiter, Span, Vec<TokenTree>)> = vec![(Delimiter::None, Span::call_site(), Vec::new())];
+    let mut stack: Vec<(Delimiter, Span, Vec<TokenTree>)> =
+        vec![(Delimiter::None, Span::call_site(), Vec::new())];
     for code in codes.split_ascii_whitespace() {
         let (span, code) = match code.strip_prefix('^') {
             Some(code) => (input_span, code),
@@ -105,7 +108,11 @@ fn build(codes: &str, input_span: Span) -> TokenStream {
                 None => Ident::new(rest, span),
             }),
             "p" | "j" => {
-                let spacing = if tag == "j" { Spacing::Joint } else { Spacing::Alone };
+                let spacing = if tag == "j" {
+                    Spacing::Joint
+                } else {
+                    Spacing::Alone
+                };
                 let mut punct = Punct::new(rest.chars().next().unwrap(), spacing);
                 punct.set_span(span);
                 TokenTree::Punct(punct)

@@ -38,7 +38,14 @@ pub fn codes(text: &str) -> String {
                 end += 1;
             }
             let value: String = chars[start..end].iter().collect();
-            out.extend(["p#".into(), "[".into(), "idoc".into(), "p=".into(), string_code(&value), "]".into()]);
+            out.extend([
+                "p#".into(),
+                "[".into(),
+                "idoc".into(),
+                "p=".into(),
+                string_code(&value),
+                "]".into(),
+            ]);
             i = end;
         } else if c.is_alphabetic() || c == '_' {
             let start = i;

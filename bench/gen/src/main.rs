@@ -64,10 +64,23 @@ pub fn crate_source(n: usize, variant: &str) -> String {
 
 fn write_crate(dir: &Path, n: usize, variant: &str, repo: &Path) -> std::io::Result<()> {
     std::fs::create_dir_all(dir.join("src"))?;
-    let mut deps = format!("velto = {{ path = \"{}\" }}\n", repo.join("velto").display());
+    let mut deps = format!(
+        "velto = {{ path = \"{}\" }}\n",
+        repo.join("velto").display()
+    );
     match variant {
-        "peer" => deps += &format!("velto_peer = {{ path = \"{}\" }}\n", repo.join("bench/peer").display()),
-        "floor" => deps += &format!("velto_floor = {{ path = \"{}\" }}\n", repo.join("bench/floor").display()),
+        "peer" => {
+            deps += &format!(
+                "velto_peer = {{ path = \"{}\" }}\n",
+                repo.join("bench/peer").display()
+            )
+        }
+        "floor" => {
+            deps += &format!(
+                "velto_floor = {{ path = \"{}\" }}\n",
+                repo.join("bench/floor").display()
+            )
+        }
         _ => {}
     }
     let manifest = format!(
@@ -90,7 +103,11 @@ fn write_table(file: &Path, n: usize) -> std::io::Result<()> {
     let mut index = Vec::with_capacity(n * 24);
     for i in 0..n {
         let item = shapes::item(i);
-        for output in [item.velto_output_marked(), item.velto_custom_output_marked(), item.cast_output_marked()] {
+        for output in [
+            item.velto_output_marked(),
+            item.velto_custom_output_marked(),
+            item.cast_output_marked(),
+        ] {
             let start = text.len() as u32;
             text.push_str(&lex::codes(&output));
             index.extend_from_slice(&start.to_le_bytes());
@@ -114,14 +131,18 @@ fn main() -> ExitCode {
     let args: Vec<&str> = args.iter().map(String::as_str).collect();
     let result = match args.as_slice() {
         ["crate", dir, n, variant, repo] if VARIANTS.contains(variant) => match n.parse() {
-            Ok(n) => write_crate(Path::new(dir), n, variant, Path::new(repo)).map(|_| ExitCode::SUCCESS),
+            Ok(n) => {
+                write_crate(Path::new(dir), n, variant, Path::new(repo)).map(|_| ExitCode::SUCCESS)
+            }
             Err(_) => return usage(),
         },
         ["table", file, n] => match n.parse() {
             Ok(n) => write_table(Path::new(file), n).map(|_| ExitCode::SUCCESS),
             Err(_) => return usage(),
         },
-        ["measure", label, file, "--", command @ ..] if !command.is_empty() => measure::run(label, Path::new(file), command),
+        ["measure", label, file, "--", command @ ..] if !command.is_empty() => {
+            measure::run(label, Path::new(file), command)
+        }
         ["report", work] => report::run(Path::new(work)),
         _ => return usage(),
     };
@@ -139,11 +160,20 @@ mod tests {
     fn variants_differ_only_where_they_should() {
         let velto = crate_source(6, "velto");
         let peer = crate_source(6, "peer");
-        assert_eq!(velto.replace("use velto::", "use velto_peer::").replace("`velto`", "`peer`"), peer);
+        assert_eq!(
+            velto
+                .replace("use velto::", "use velto_peer::")
+                .replace("`velto`", "`peer`"),
+            peer
+        );
         let baseline = crate_source(6, "baseline");
         let none = crate_source(6, "none");
         for s in [&baseline, &none] {
-            assert!(!s.contains("#[derive(") && !s.contains("#[trivial]") && !s.contains("#[velto_custom]"));
+            assert!(
+                !s.contains("#[derive(")
+                    && !s.contains("#[trivial]")
+                    && !s.contains("#[velto_custom]")
+            );
         }
         assert!(!none.contains("impl"));
         assert_eq!(velto.matches("#[derive(Velto, VeltoCustom)]").count(), 6);
@@ -157,11 +187,20 @@ mod tests {
         // Split generics, where clause and trivial assertions of the borrowed-view shape.
         let view = shapes::item(2);
         let velto = view.velto_output();
-        assert!(velto.starts_with("impl<'a, T: Clone + 'a> ::velto::Velto for S2<'a, T> where T: core::fmt::Debug, {"));
+        assert!(velto.starts_with(
+            "impl<'a, T: Clone + 'a> ::velto::Velto for S2<'a, T> where T: core::fmt::Debug, {"
+        ));
         // Both functions carry the trivial-field block, as velto emits it.
-        assert_eq!(velto.matches("::velto::__private::assert_trivial::<PhantomData<&'a T>>();").count(), 2);
+        assert_eq!(
+            velto
+                .matches("::velto::__private::assert_trivial::<PhantomData<&'a T>>();")
+                .count(),
+            2
+        );
         let mut_fn = &velto[velto.find("fn velto_mut").unwrap()..];
-        assert!(mut_fn.find("if false {").unwrap() < mut_fn.find("#[cfg(debug_assertions)]").unwrap());
+        assert!(
+            mut_fn.find("if false {").unwrap() < mut_fn.find("#[cfg(debug_assertions)]").unwrap()
+        );
         assert_eq!(velto.matches("\"S2\",").count(), 2);
         // The `#[trivial]` shape: both marked types asserted, in order, in the VeltoCustom output too.
         let array = shapes::item(3).velto_custom_output();
@@ -170,14 +209,20 @@ mod tests {
         assert!(array.contains("pub(crate) struct VeltoCurrentCrate {}"));
         // No trivial field: no assertion block and no static-assertion function.
         assert!(!shapes::item(0).velto_output().contains("if false"));
-        assert!(!shapes::item(0).velto_custom_output().contains("__static_assert"));
+        assert!(!shapes::item(0)
+            .velto_custom_output()
+            .contains("__static_assert"));
         // Cast functions: `#[inline]` unless one is written; `unsafe` adds its allowance.
         let plain = shapes::item(0).cast_output();
-        assert!(plain.starts_with("/// Views a string as a name.\n#[inline]\npub fn from_str_0(s: &str) -> &S0 {"));
+        assert!(plain.starts_with(
+            "/// Views a string as a name.\n#[inline]\npub fn from_str_0(s: &str) -> &S0 {"
+        ));
         let always = shapes::item(4).cast_output();
         assert!(always.contains("#[inline(always)]") && !always.contains("#[inline]\n"));
         let unsafe_fn = shapes::item(5).cast_output();
-        assert!(unsafe_fn.contains("pub unsafe fn") && unsafe_fn.contains("#[allow(unused_unsafe)]"));
+        assert!(
+            unsafe_fn.contains("pub unsafe fn") && unsafe_fn.contains("#[allow(unused_unsafe)]")
+        );
         assert!(!plain.contains("unused_unsafe"));
         let generic = shapes::item(3).cast_output();
         assert!(generic.contains("fn from_array_3<T: Copy, const N: usize>(value: &mut [T; N]) -> &mut S3<T, N> where\n    T: Default {"));
@@ -197,7 +242,11 @@ mod tests {
             &text[word(8 * k)..word(8 * k + 4)]
         };
         // Fixed tokens plain, the struct's name and field type with the input's spans.
-        assert!(at(0).starts_with("iimpl j: p: ivelto j: p: iVelto ifor ^iS0 {"), "{}", at(0));
+        assert!(
+            at(0).starts_with("iimpl j: p: ivelto j: p: iVelto ifor ^iS0 {"),
+            "{}",
+            at(0)
+        );
         assert!(at(0).contains("iFrom p= ^istr p;"));
         assert!(at(3 * 6 + 1).starts_with("iconst i_ p: ( ) p= {"));
         // The cast function: its doc attribute and signature from the input, `#[inline]` not.

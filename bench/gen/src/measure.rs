@@ -44,7 +44,10 @@ pub fn run(label: &str, file: &Path, command: &[&str]) -> std::io::Result<ExitCo
         return Err(std::io::Error::last_os_error());
     }
     let code = status.code().unwrap_or(255);
-    let mut out = std::fs::OpenOptions::new().create(true).append(true).open(file)?;
+    let mut out = std::fs::OpenOptions::new()
+        .create(true)
+        .append(true)
+        .open(file)?;
     writeln!(
         out,
         "{label}\t{wall:.6}\t{:.6}\t{:.6}\t{}\t{code}",

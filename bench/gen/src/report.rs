@@ -26,7 +26,11 @@ fn median(values: &[f64]) -> Option<f64> {
     let mut v = values.to_vec();
     v.sort_by(f64::total_cmp);
     let m = v.len() / 2;
-    Some(if v.len() % 2 == 1 { v[m] } else { (v[m - 1] + v[m]) / 2.0 })
+    Some(if v.len() % 2 == 1 {
+        v[m]
+    } else {
+        (v[m - 1] + v[m]) / 2.0
+    })
 }
 
 struct Sample {
@@ -53,13 +57,21 @@ fn load_samples(work: &Path) -> Runs<Sample> {
     for line in read(&work.join("samples.tsv")).lines() {
         let f: Vec<&str> = line.split('\t').collect();
         // Only measured rounds of commands that succeeded: `warm/...` builds are not among them.
-        let measured = ["cold/", "use/", "cxx/"].iter().any(|p| f[0].starts_with(p));
+        let measured = ["cold/", "use/", "cxx/"]
+            .iter()
+            .any(|p| f[0].starts_with(p));
         if f.len() != 6 || f[5] != "0" || !measured {
             continue;
         }
-        let Some((label, round)) = label_round(f[0]) else { continue };
+        let Some((label, round)) = label_round(f[0]) else {
+            continue;
+        };
         let num = |i: usize| f[i].parse::<f64>().unwrap_or(f64::NAN);
-        let sample = Sample { wall: num(1), cpu: num(2) + num(3), rss_kib: num(4) };
+        let sample = Sample {
+            wall: num(1),
+            cpu: num(2) + num(3),
+            rss_kib: num(4),
+        };
         runs.entry(label).or_default().insert(round, sample);
     }
     runs
@@ -68,8 +80,12 @@ fn load_samples(work: &Path) -> Runs<Sample> {
 fn load_passes(work: &Path) -> Runs<f64> {
     let mut runs: Runs<f64> = BTreeMap::new();
     for line in read(&work.join("passes.tsv")).lines() {
-        let Some((key, value)) = line.split_once('\t') else { continue };
-        let (Some((label, round)), Ok(value)) = (label_round(key), value.trim().parse()) else { continue };
+        let Some((key, value)) = line.split_once('\t') else {
+            continue;
+        };
+        let (Some((label, round)), Ok(value)) = (label_round(key), value.trim().parse()) else {
+            continue;
+        };
         runs.entry(label).or_default().insert(round, value);
     }
     runs
@@ -83,35 +99,49 @@ fn median_of<T>(runs: &Runs<T>, label: &str, f: impl Fn(&T) -> f64) -> Option<f6
 /// cancels the machine's drift between rounds.
 fn paired<T>(runs: &Runs<T>, a: &str, b: &str, f: impl Fn(&T) -> f64) -> Option<f64> {
     let (a, b) = (runs.get(a)?, runs.get(b)?);
-    median(&a.iter().filter_map(|(r, x)| Some(f(x) - f(b.get(r)?))).collect::<Vec<_>>())
+    median(
+        &a.iter()
+            .filter_map(|(r, x)| Some(f(x) - f(b.get(r)?)))
+            .collect::<Vec<_>>(),
+    )
 }
 
 /// Benchmark name (without the `_median` suffix) to (items per second, nanoseconds per iteration).
 fn load_core(work: &Path) -> BTreeMap<String, (f64, f64)> {
     let text = read(&work.join("core.csv"));
     let mut lines = text.lines().skip_while(|l| !l.starts_with("name,"));
-    let Some(header) = lines.next() else { return BTreeMap::new() };
+    let Some(header) = lines.next() else {
+        return BTreeMap::new();
+    };
     let cols: Vec<&str> = header.split(',').collect();
     let col = |name: &str| cols.iter().position(|c| *c == name);
-    let (Some(name_at), Some(items_at), Some(time_at), Some(unit_at)) =
-        (col("name"), col("items_per_second"), col("real_time"), col("time_unit"))
-    else {
+    let (Some(name_at), Some(items_at), Some(time_at), Some(unit_at)) = (
+        col("name"),
+        col("items_per_second"),
+        col("real_time"),
+        col("time_unit"),
+    ) else {
         return BTreeMap::new();
     };
     let mut out = BTreeMap::new();
     for line in lines {
         let f: Vec<&str> = line.split(',').collect();
-        let Some(name) = f.get(name_at).map(|n| n.trim_matches('"')) else { continue };
-        let Some(name) = name.strip_suffix("_median") else { continue };
+        let Some(name) = f.get(name_at).map(|n| n.trim_matches('"')) else {
+            continue;
+        };
+        let Some(name) = name.strip_suffix("_median") else {
+            continue;
+        };
         let scale = match f.get(unit_at).copied() {
             Some("us") => 1e3,
             Some("ms") => 1e6,
             Some("s") => 1e9,
             _ => 1.0,
         };
-        if let (Some(Ok(items)), Some(Ok(time))) =
-            (f.get(items_at).map(|v| v.parse::<f64>()), f.get(time_at).map(|v| v.parse::<f64>()))
-        {
+        if let (Some(Ok(items)), Some(Ok(time))) = (
+            f.get(items_at).map(|v| v.parse::<f64>()),
+            f.get(time_at).map(|v| v.parse::<f64>()),
+        ) {
             out.insert(name.to_string(), (items, time * scale));
         }
     }
@@ -119,7 +149,8 @@ fn load_core(work: &Path) -> BTreeMap<String, (f64, f64)> {
 }
 
 fn fmt_opt(v: Option<f64>, digits: usize) -> String {
-    v.filter(|v| v.is_finite()).map_or("—".into(), |v| format!("{v:.digits$}"))
+    v.filter(|v| v.is_finite())
+        .map_or("—".into(), |v| format!("{v:.digits$}"))
 }
 
 /// `KEY value` lines, `#` starting a comment.
@@ -127,7 +158,9 @@ fn load_reference(work: &Path) -> BTreeMap<String, f64> {
     let mut out = BTreeMap::new();
     for line in read(&work.join("reference.tsv")).lines() {
         let line = line.split('#').next().unwrap_or("").trim();
-        let Some((key, value)) = line.split_once(char::is_whitespace) else { continue };
+        let Some((key, value)) = line.split_once(char::is_whitespace) else {
+            continue;
+        };
         if let Ok(value) = value.trim().parse() {
             out.insert(key.to_string(), value);
         }
@@ -173,7 +206,10 @@ fn render(work: &Path) -> String {
         }
     }
     let get = |k: &str| meta.get(k).copied().unwrap_or("?");
-    let ns: Vec<usize> = get("ns").split_whitespace().filter_map(|n| n.parse().ok()).collect();
+    let ns: Vec<usize> = get("ns")
+        .split_whitespace()
+        .filter_map(|n| n.parse().ok())
+        .collect();
 
     let mut out = String::new();
     let _ = writeln!(out, "# Benchmark results\n");
@@ -196,10 +232,17 @@ fn render(work: &Path) -> String {
         out,
         "`cargo build` (dev profile) of the macro crates alone, from an empty target directory.\n"
     );
-    let _ = writeln!(out, "| Crates | Jobs | Wall (s) | CPU (s) |\n| --- | ---: | ---: | ---: |");
+    let _ = writeln!(
+        out,
+        "| Crates | Jobs | Wall (s) | CPU (s) |\n| --- | ---: | ---: | ---: |"
+    );
     let cold_name = |m: &str| match m {
         "velto" => "`velto_impl` + `velto` (C++ core included)".to_string(),
-        _ => format!("`velto_peer` + syn {} ({}), quote, proc-macro2", get("syn"), get("syn_features")),
+        _ => format!(
+            "`velto_peer` + syn {} ({}), quote, proc-macro2",
+            get("syn"),
+            get("syn_features")
+        ),
     };
     for jobs in ["2", "all"] {
         for m in ["velto", "peer"] {
@@ -215,7 +258,10 @@ fn render(work: &Path) -> String {
         }
     }
 
-    let units: Vec<&str> = samples.keys().filter_map(|l| l.strip_prefix("cxx/unit/")).collect();
+    let units: Vec<&str> = samples
+        .keys()
+        .filter_map(|l| l.strip_prefix("cxx/unit/"))
+        .collect();
     // CPU-seconds of all translation units, each compiled alone, and the wall time of all of
     // them compiled two at a time.
     let mut cxx_cpu = None;
@@ -228,14 +274,22 @@ fn render(work: &Path) -> String {
              compiler and everything it ran), then all of them two at a time, as with 2 jobs.\n",
             get("cxx_commands")
         );
-        let _ = writeln!(out, "| Translation unit | CPU (s) | Wall (s) |\n| --- | ---: | ---: |");
+        let _ = writeln!(
+            out,
+            "| Translation unit | CPU (s) | Wall (s) |\n| --- | ---: | ---: |"
+        );
         let mut total = Some(0.0);
         for unit in &units {
             let label = format!("cxx/unit/{unit}");
             let cpu = median_of(&samples, &label, |s| s.cpu);
             total = total.zip(cpu).map(|(t, c)| t + c);
             let wall = median_of(&samples, &label, |s| s.wall);
-            let _ = writeln!(out, "| `{unit}` | {} | {} |", fmt_opt(cpu, 2), fmt_opt(wall, 2));
+            let _ = writeln!(
+                out,
+                "| `{unit}` | {} | {} |",
+                fmt_opt(cpu, 2),
+                fmt_opt(wall, 2)
+            );
         }
         cxx_cpu = total;
         let _ = writeln!(out, "| total, one at a time | {} | |", fmt_opt(total, 2));
@@ -274,7 +328,13 @@ fn render(work: &Path) -> String {
         let (label, base) = (format!("use/{n}/{v}"), format!("use/{n}/baseline"));
         let wall = paired(&samples, &label, &base, |s| s.wall).map(|d| d * scale);
         let cpu = paired(&samples, &label, &base, |s| s.cpu).map(|d| d * scale);
-        let pass = paired(&passes, &format!("{n}/{v}"), &format!("{n}/baseline"), |&t| t).map(|d| d * scale);
+        let pass = paired(
+            &passes,
+            &format!("{n}/{v}"),
+            &format!("{n}/baseline"),
+            |&t| t,
+        )
+        .map(|d| d * scale);
         (wall, cpu, pass)
     };
     for &n in &ns {
@@ -320,7 +380,10 @@ fn render(work: &Path) -> String {
     names.dedup();
     for name in &names {
         let c = core.get(name);
-        let (tokens, ir) = counts.get(name).cloned().unwrap_or(("—".into(), "—".into()));
+        let (tokens, ir) = counts
+            .get(name)
+            .cloned()
+            .unwrap_or(("—".into(), "—".into()));
         let _ = writeln!(
             out,
             "| `{name}` | {tokens} | {} | {} | {ir} |",
@@ -345,15 +408,29 @@ fn render(work: &Path) -> String {
              calls they make.\n",
             uses / 3.0
         );
-        let _ = writeln!(out, "| Part | Instructions per use | Before |\n| --- | ---: | ---: |");
+        let _ = writeln!(
+            out,
+            "| Part | Instructions per use | Before |\n| --- | ---: | ---: |"
+        );
         let before = |k: &str| reference.get(k).copied();
         let rows = [
             ("entry functions in all", total, before("bridge/total")),
             ("the core", core, before("bridge/core")),
-            ("the rest", total - core, before("bridge/total").zip(before("bridge/core")).map(|(t, c)| t - c)),
+            (
+                "the rest",
+                total - core,
+                before("bridge/total")
+                    .zip(before("bridge/core"))
+                    .map(|(t, c)| t - c),
+            ),
         ];
         for (part, now, was) in rows {
-            let _ = writeln!(out, "| {part} | {} | {} |", fmt_opt(Some(now / uses), 0), fmt_opt(was, 0));
+            let _ = writeln!(
+                out,
+                "| {part} | {} | {} |",
+                fmt_opt(Some(now / uses), 0),
+                fmt_opt(was, 0)
+            );
         }
     }
 
@@ -364,8 +441,20 @@ fn render(work: &Path) -> String {
          `bench/reference.tsv` from the last run before the lean core.\n"
     );
     let _ = writeln!(out, "| Target | Measured | Verdict |\n| --- | ---: | --- |");
-    ratio_row(&mut out, "C++ core compile, CPU total (s) ≤ 0.9", cxx_cpu, 0.9, true);
-    ratio_row(&mut out, "C++ core compile, wall with 2 jobs (s) ≤ 0.5", cxx_wall2, 0.5, true);
+    ratio_row(
+        &mut out,
+        "C++ core compile, CPU total (s) ≤ 0.9",
+        cxx_cpu,
+        0.9,
+        true,
+    );
+    ratio_row(
+        &mut out,
+        "C++ core compile, wall with 2 jobs (s) ≤ 0.5",
+        cxx_wall2,
+        0.5,
+        true,
+    );
     let cold = |m: &str| median_of(&samples, &format!("cold/{m}/2"), |s| s.wall);
     ratio_row(
         &mut out,
@@ -382,11 +471,14 @@ fn render(work: &Path) -> String {
         false,
     );
     for (name, (_, ir)) in &counts {
-        let (Ok(now), Some(before)) = (ir.parse::<f64>(), reference.get(&format!("instructions/{name}")))
-        else {
+        let (Ok(now), Some(before)) = (
+            ir.parse::<f64>(),
+            reference.get(&format!("instructions/{name}")),
+        ) else {
             continue;
         };
-        let what = format!("core alone, `{name}`: instructions per expansion / before ({before:.0}) ≤ 1");
+        let what =
+            format!("core alone, `{name}`: instructions per expansion / before ({before:.0}) ≤ 1");
         ratio_row(&mut out, &what, Some(now / before), 1.0, true);
     }
     if !passes.is_empty() {
@@ -394,9 +486,13 @@ fn render(work: &Path) -> String {
         for &n in &ns {
             let (_, _, velto) = per_use(n, "velto");
             for other in ["peer", "floor"] {
-                let Some(&before) = reference.get(&format!("expansion/{other}")) else { continue };
+                let Some(&before) = reference.get(&format!("expansion/{other}")) else {
+                    continue;
+                };
                 let (_, _, theirs) = per_use(n, other);
-                let what = format!("expansion pass per use, N = {n}: velto / {other} ≤ {before:.2} (before)");
+                let what = format!(
+                    "expansion pass per use, N = {n}: velto / {other} ≤ {before:.2} (before)"
+                );
                 ratio_row(&mut out, &what, ratio(velto, theirs), before, true);
             }
         }
@@ -414,10 +510,19 @@ fn render(work: &Path) -> String {
         );
     }
     if let Some(same) = meta.get("expanded") {
-        let _ = writeln!(out, "\nExpanded output of velto, the peer and the floor against the baseline: {same}.");
+        let _ = writeln!(
+            out,
+            "\nExpanded output of velto, the peer and the floor against the baseline: {same}."
+        );
     }
-    if samples.values().any(|rounds| rounds.len().to_string() != get("rounds")) {
-        let _ = writeln!(out, "\nSome figures rest on fewer rounds than asked: a command failed in the others.");
+    if samples
+        .values()
+        .any(|rounds| rounds.len().to_string() != get("rounds"))
+    {
+        let _ = writeln!(
+            out,
+            "\nSome figures rest on fewer rounds than asked: a command failed in the others."
+        );
     }
     if !failures.is_empty() {
         let _ = writeln!(out, "\n## Failures\n");
@@ -437,7 +542,8 @@ mod tests {
 
     impl Work {
         fn new(test: &str, files: &[(&str, &str)]) -> Work {
-            let dir = std::env::temp_dir().join(format!("velto-bench-{test}-{}", std::process::id()));
+            let dir =
+                std::env::temp_dir().join(format!("velto-bench-{test}-{}", std::process::id()));
             std::fs::create_dir_all(&dir).unwrap();
             for (name, text) in files {
                 std::fs::write(dir.join(name), text).unwrap();
@@ -453,7 +559,10 @@ mod tests {
     }
 
     fn row<'a>(report: &'a str, starts: &str) -> &'a str {
-        report.lines().find(|l| l.starts_with(starts)).unwrap_or_else(|| panic!("no row {starts:?} in\n{report}"))
+        report
+            .lines()
+            .find(|l| l.starts_with(starts))
+            .unwrap_or_else(|| panic!("no row {starts:?} in\n{report}"))
     }
 
     #[test]
@@ -475,30 +584,62 @@ cold/peer/2/1\t4.00\t4.0\t0\t100\t0
         let core = "name,iterations,real_time,cpu_time,time_unit,items_per_second\n\
                     \"derive_velto/typical_median\",1,2000,2000,ns,31500000\n";
         let reference = "# before\ninstructions/derive_velto/typical 80000\ninstructions/velto_custom/cast\t45000\n";
-        let work = Work::new("report-figures", &[
-            ("samples.tsv", samples),
-            ("callgrind.tsv", counts),
-            ("core.csv", core),
-            ("reference.tsv", format!("{reference}bridge/total 400\nbridge/core 100\n").as_str()),
-            ("bridge.tsv", "6\t1800\t300\n"),
-            ("meta.tsv", "rounds\t2\ncxx_commands\tthe build script's own\n"),
-        ]);
+        let work = Work::new(
+            "report-figures",
+            &[
+                ("samples.tsv", samples),
+                ("callgrind.tsv", counts),
+                ("core.csv", core),
+                (
+                    "reference.tsv",
+                    format!("{reference}bridge/total 400\nbridge/core 100\n").as_str(),
+                ),
+                ("bridge.tsv", "6\t1800\t300\n"),
+                (
+                    "meta.tsv",
+                    "rounds\t2\ncxx_commands\tthe build script's own\n",
+                ),
+            ],
+        );
         let report = render(&work.0);
-        assert!(report.contains("Compile commands: the build script's own."), "{report}");
-        assert_eq!(row(&report, "| `derive/expand.cpp` "), "| `derive/expand.cpp` | 0.30 | 0.30 |");
-        assert_eq!(row(&report, "| `velto_core_0.cpp` "), "| `velto_core_0.cpp` | 0.50 | 0.55 |");
-        assert_eq!(row(&report, "| total, one at a time "), "| total, one at a time | 0.80 | |");
-        assert_eq!(row(&report, "| all, 2 jobs "), "| all, 2 jobs | 0.80 | 0.50 |");
-        assert_eq!(row(&report, "| C++ core compile, CPU"), "| C++ core compile, CPU total (s) ≤ 0.9 | 0.80 | met |");
+        assert!(
+            report.contains("Compile commands: the build script's own."),
+            "{report}"
+        );
+        assert_eq!(
+            row(&report, "| `derive/expand.cpp` "),
+            "| `derive/expand.cpp` | 0.30 | 0.30 |"
+        );
+        assert_eq!(
+            row(&report, "| `velto_core_0.cpp` "),
+            "| `velto_core_0.cpp` | 0.50 | 0.55 |"
+        );
+        assert_eq!(
+            row(&report, "| total, one at a time "),
+            "| total, one at a time | 0.80 | |"
+        );
+        assert_eq!(
+            row(&report, "| all, 2 jobs "),
+            "| all, 2 jobs | 0.80 | 0.50 |"
+        );
+        assert_eq!(
+            row(&report, "| C++ core compile, CPU"),
+            "| C++ core compile, CPU total (s) ≤ 0.9 | 0.80 | met |"
+        );
         assert!(row(&report, "| C++ core compile, wall").ends_with("| 0.50 | met |"));
         assert!(row(&report, "| cold build, 2 jobs").ends_with("| 0.25 | met |"));
         assert!(row(&report, "| core alone, typical derive").ends_with("| 31.50 | met |"));
         // Against the reference: fewer instructions is met, more is missed, none recorded no row.
         assert!(row(&report, "| core alone, `derive_velto/typical`").ends_with("| 0.50 | met |"));
-        assert!(row(&report, "| core alone, `velto_custom/cast`").ends_with("| 1.11 | **missed** |"));
+        assert!(
+            row(&report, "| core alone, `velto_custom/cast`").ends_with("| 1.11 | **missed** |")
+        );
         assert!(!report.contains("| core alone, `derive_velto/small`"));
         // Per use, against the reference: 300 in all, 50 of them the core's.
-        assert_eq!(row(&report, "| entry functions in all "), "| entry functions in all | 300 | 400 |");
+        assert_eq!(
+            row(&report, "| entry functions in all "),
+            "| entry functions in all | 300 | 400 |"
+        );
         assert_eq!(row(&report, "| the core "), "| the core | 50 | 100 |");
         assert_eq!(row(&report, "| the rest "), "| the rest | 250 | 300 |");
         // No nightly figures, no expansion verdicts.
@@ -510,8 +651,16 @@ cold/peer/2/1\t4.00\t4.0\t0\t100\t0
         let work = Work::new("report-empty", &[("meta.tsv", "rounds\t1\n")]);
         let report = render(&work.0);
         assert!(!report.contains("## C++ core compile") && !report.contains("## Bridge"));
-        for target in ["| C++ core compile, CPU", "| C++ core compile, wall", "| cold build, 2 jobs", "| core alone, typical"] {
-            assert!(row(&report, target).ends_with("| — | not measured |"), "{target}");
+        for target in [
+            "| C++ core compile, CPU",
+            "| C++ core compile, wall",
+            "| cold build, 2 jobs",
+            "| core alone, typical",
+        ] {
+            assert!(
+                row(&report, target).ends_with("| — | not measured |"),
+                "{target}"
+            );
         }
     }
 }

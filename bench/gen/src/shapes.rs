@@ -46,7 +46,11 @@ pub struct Item {
 }
 
 fn field(docs: Option<&'static str>, marked: bool, text: &str) -> Field {
-    Field { docs, marked, text: text.to_string() }
+    Field {
+        docs,
+        marked,
+        text: text.to_string(),
+    }
 }
 
 pub fn item(i: usize) -> Item {
@@ -85,7 +89,10 @@ pub fn item(i: usize) -> Item {
             params: "<T>",
             where_clause: "",
             tuple: true,
-            fields: vec![field(None, false, "PhantomData<fn() -> T>"), field(None, false, "[T]")],
+            fields: vec![
+                field(None, false, "PhantomData<fn() -> T>"),
+                field(None, false, "[T]"),
+            ],
             impl_generics: "<T>",
             type_generics: "<T>",
             field_ty: "[T]".into(),
@@ -105,7 +112,11 @@ pub fn item(i: usize) -> Item {
             name,
         },
         2 => Item {
-            docs: vec!["/// A borrowed view of items that can be printed.", "///", "/// Checked on creation."],
+            docs: vec![
+                "/// A borrowed view of items that can be printed.",
+                "///",
+                "/// Checked on creation.",
+            ],
             repr: "#[repr(transparent)]",
             vis: "pub",
             params: "<'a, T: Clone + 'a>",
@@ -120,7 +131,9 @@ pub fn item(i: usize) -> Item {
             field_ty: "[T]".into(),
             trivial: vec!["PhantomData<&'a T>".into()],
             cast: CastFn {
-                container: Some(format!("impl<'a, T: Clone + 'a> {name}<'a, T>\nwhere\n    T: core::fmt::Debug,")),
+                container: Some(format!(
+                    "impl<'a, T: Clone + 'a> {name}<'a, T>\nwhere\n    T: core::fmt::Debug,"
+                )),
                 attrs: vec!["/// Views checked items."],
                 vis: "pub",
                 quals: "",
@@ -207,7 +220,10 @@ pub fn item(i: usize) -> Item {
             trivial: vec![],
             cast: CastFn {
                 container: Some(format!("impl<'a> {name}<'a>")),
-                attrs: vec!["/// # Safety", "/// None needed; marked to show the unsafe form."],
+                attrs: vec![
+                    "/// # Safety",
+                    "/// None needed; marked to show the unsafe form.",
+                ],
                 vis: "pub",
                 quals: "unsafe",
                 name: format!("from_ref_{i}"),
@@ -239,7 +255,12 @@ fn unmarked(text: &str) -> String {
 }
 
 fn words(parts: &[&str]) -> String {
-    parts.iter().filter(|p| !p.is_empty()).copied().collect::<Vec<_>>().join(" ")
+    parts
+        .iter()
+        .filter(|p| !p.is_empty())
+        .copied()
+        .collect::<Vec<_>>()
+        .join(" ")
 }
 
 impl Item {
@@ -282,7 +303,11 @@ impl Item {
     }
 
     fn header(&self, trait_path: &str) -> String {
-        let where_clause = self.where_clause.split_whitespace().collect::<Vec<_>>().join(" ");
+        let where_clause = self
+            .where_clause
+            .split_whitespace()
+            .collect::<Vec<_>>()
+            .join(" ");
         let head = format!(
             "impl{} {trait_path} for {}{}",
             input(self.impl_generics),
@@ -298,7 +323,11 @@ impl Item {
         }
         let mut s = format!("{indent}if false {{\n");
         for t in &self.trivial {
-            let _ = writeln!(s, "{indent}    ::velto::__private::assert_trivial::<{}>();", input(t));
+            let _ = writeln!(
+                s,
+                "{indent}    ::velto::__private::assert_trivial::<{}>();",
+                input(t)
+            );
         }
         let _ = writeln!(s, "{indent}}}");
         s
@@ -353,7 +382,10 @@ impl Item {
         let assert = if self.trivial.is_empty() {
             String::new()
         } else {
-            format!("        fn __static_assert() {{\n{}        }}\n", self.trivial_block("            "))
+            format!(
+                "        fn __static_assert() {{\n{}        }}\n",
+                self.trivial_block("            ")
+            )
         };
         format!(
             "const _: () = {{
@@ -366,13 +398,19 @@ impl Item {
 }};
 ",
             input(self.vis),
-            self.header(&format!("::velto::__private::VeltoCustom<{}>", input(&self.field_ty))),
+            self.header(&format!(
+                "::velto::__private::VeltoCustom<{}>",
+                input(&self.field_ty)
+            )),
         )
     }
 
     fn signature(&self) -> String {
         let c = &self.cast;
-        let head = format!("fn {}{}({}: {}) -> {}", c.name, c.generics, c.arg, c.from, c.to);
+        let head = format!(
+            "fn {}{}({}: {}) -> {}",
+            c.name, c.generics, c.arg, c.from, c.to
+        );
         words(&[c.vis, c.quals, &head, c.where_clause])
     }
 
@@ -398,7 +436,11 @@ impl Item {
         if !c.attrs.iter().any(|a| a.starts_with("#[inline")) {
             s.push_str("#[inline]\n");
         }
-        let allow_unsafe = if c.quals.contains("unsafe") { "    #[allow(unused_unsafe)]\n" } else { "" };
+        let allow_unsafe = if c.quals.contains("unsafe") {
+            "    #[allow(unused_unsafe)]\n"
+        } else {
+            ""
+        };
         let (from, to, arg) = (&c.from, &c.to, c.arg);
         let head = format!(
             "{} {{
@@ -417,7 +459,13 @@ impl Item {
 }}
 "
         );
-        let _ = write!(s, "{}{allow_unsafe}{}unsafe{}", input(&head), input(lint), input(&tail));
+        let _ = write!(
+            s,
+            "{}{allow_unsafe}{}unsafe{}",
+            input(&head),
+            input(lint),
+            input(&tail)
+        );
         s
     }
 

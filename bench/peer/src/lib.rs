@@ -8,20 +8,24 @@ use quote::{quote, quote_spanned, ToTokens};
 use syn::parse::{Parse, ParseStream};
 use syn::punctuated::Punctuated;
 use syn::{
-    parse_macro_input, Attribute, Data, DeriveInput, Error, Field, FnArg, Meta, NestedMeta, Pat, Result, ReturnType,
-    Signature, Token, Type, Visibility,
+    parse_macro_input, Attribute, Data, DeriveInput, Error, Field, FnArg, Meta, NestedMeta, Pat,
+    Result, ReturnType, Signature, Token, Type, Visibility,
 };
 
 #[proc_macro_derive(Velto, attributes(trivial))]
 pub fn derive_velto(input: TokenStream) -> TokenStream {
     let input = parse_macro_input!(input as DeriveInput);
-    expand_velto(&input).unwrap_or_else(|e| e.to_compile_error()).into()
+    expand_velto(&input)
+        .unwrap_or_else(|e| e.to_compile_error())
+        .into()
 }
 
 #[proc_macro_derive(VeltoCustom, attributes(trivial))]
 pub fn derive_velto_custom(input: TokenStream) -> TokenStream {
     let input = parse_macro_input!(input as DeriveInput);
-    expand_velto_custom(&input).unwrap_or_else(|e| e.to_compile_error()).into()
+    expand_velto_custom(&input)
+        .unwrap_or_else(|e| e.to_compile_error())
+        .into()
 }
 
 #[proc_macro_attribute]
@@ -52,27 +56,48 @@ fn check_repr(input: &DeriveInput) -> Result<()> {
             Ok(Meta::List(list)) => {
                 for item in &list.nested {
                     match item {
-                        NestedMeta::Meta(Meta::Path(p)) if p.is_ident("transparent") || p.is_ident("C") => {
+                        NestedMeta::Meta(Meta::Path(p))
+                            if p.is_ident("transparent") || p.is_ident("C") =>
+                        {
                             accepted = true
                         }
                         NestedMeta::Meta(Meta::Path(p)) if p.is_ident("packed") => {}
                         NestedMeta::Meta(m) if m.path().is_ident("align") => add(
                             &mut errors,
-                            Error::new_spanned(item, "aligned repr on struct that implements Velto is not supported"),
+                            Error::new_spanned(
+                                item,
+                                "aligned repr on struct that implements Velto is not supported",
+                            ),
                         ),
-                        _ => add(&mut errors, Error::new_spanned(item, "unrecognized repr on struct that implements Velto")),
+                        _ => add(
+                            &mut errors,
+                            Error::new_spanned(
+                                item,
+                                "unrecognized repr on struct that implements Velto",
+                            ),
+                        ),
                     }
                 }
             }
-            Ok(Meta::Path(p)) => {
-                add(&mut errors, Error::new_spanned(p, "expected attribute arguments in parentheses: #[repr(...)]"))
-            }
-            Ok(Meta::NameValue(nv)) => add(&mut errors, Error::new_spanned(nv.eq_token, "expected parentheses: #[repr(...)]")),
+            Ok(Meta::Path(p)) => add(
+                &mut errors,
+                Error::new_spanned(
+                    p,
+                    "expected attribute arguments in parentheses: #[repr(...)]",
+                ),
+            ),
+            Ok(Meta::NameValue(nv)) => add(
+                &mut errors,
+                Error::new_spanned(nv.eq_token, "expected parentheses: #[repr(...)]"),
+            ),
             Err(e) => add(&mut errors, e),
         }
     }
     if !accepted {
-        let mut first = Error::new(Span::call_site(), "Velto trait requires #[repr(transparent)]");
+        let mut first = Error::new(
+            Span::call_site(),
+            "Velto trait requires #[repr(transparent)]",
+        );
         if let Some(rest) = errors {
             first.combine(rest);
         }
@@ -86,10 +111,19 @@ fn fields(input: &DeriveInput) -> Result<&Punctuated<Field, Token![,]>> {
         Data::Struct(s) => match &s.fields {
             syn::Fields::Named(f) => Ok(&f.named),
             syn::Fields::Unnamed(f) => Ok(&f.unnamed),
-            syn::Fields::Unit => Err(Error::new(Span::call_site(), "Velto does not support unit structs")),
+            syn::Fields::Unit => Err(Error::new(
+                Span::call_site(),
+                "Velto does not support unit structs",
+            )),
         },
-        Data::Enum(_) => Err(Error::new(Span::call_site(), "Velto does not support enums")),
-        Data::Union(_) => Err(Error::new(Span::call_site(), "Velto does not support unions")),
+        Data::Enum(_) => Err(Error::new(
+            Span::call_site(),
+            "Velto does not support enums",
+        )),
+        Data::Union(_) => Err(Error::new(
+            Span::call_site(),
+            "Velto does not support unions",
+        )),
     }
 }
 
@@ -97,13 +131,20 @@ fn explicit_trivial(field: &Field) -> Result<bool> {
     match field.attrs.iter().find(|a| a.path.is_ident("trivial")) {
         None => Ok(false),
         Some(a) if a.tokens.is_empty() => Ok(true),
-        Some(a) => Err(Error::new_spanned(&a.tokens, "unexpected token in attribute")),
+        Some(a) => Err(Error::new_spanned(
+            &a.tokens,
+            "unexpected token in attribute",
+        )),
     }
 }
 
 fn implicit_trivial(ty: &Type) -> bool {
     match ty {
-        Type::Path(p) => p.path.segments.last().is_some_and(|s| s.ident == "PhantomData" || s.ident == "PhantomPinned"),
+        Type::Path(p) => p
+            .path
+            .segments
+            .last()
+            .is_some_and(|s| s.ident == "PhantomData" || s.ident == "PhantomPinned"),
         Type::Tuple(t) => t.elems.is_empty(),
         _ => false,
     }
@@ -122,7 +163,11 @@ fn classify(list: &Punctuated<Field, Token![,]>) -> Result<(&Type, Vec<&Type>)> 
     let mut trivial = Vec::new();
     let mut several = false;
     for field in list {
-        let is_trivial = if explicit { explicit_trivial(field)? } else { implicit_trivial(&field.ty) };
+        let is_trivial = if explicit {
+            explicit_trivial(field)?
+        } else {
+            implicit_trivial(&field.ty)
+        };
         if is_trivial {
             trivial.push(&field.ty);
         } else if only.is_some() {
@@ -134,7 +179,10 @@ fn classify(list: &Punctuated<Field, Token![,]>) -> Result<(&Type, Vec<&Type>)> 
     }
     match only {
         Some(ty) if !several => Ok((ty, trivial)),
-        _ => Err(Error::new(Span::call_site(), "Velto requires a struct with a single field")),
+        _ => Err(Error::new(
+            Span::call_site(),
+            "Velto requires a struct with a single field",
+        )),
     }
 }
 
@@ -243,9 +291,25 @@ fn expand_function(args: TokenStream2, item: TokenStream2) -> Result<TokenStream
     if let Some(surplus) = args.into_iter().next() {
         return Err(Error::new_spanned(surplus, "unexpected token"));
     }
-    let Declaration { attrs, vis, sig, semi } = syn::parse2(item)?;
-    let Signature { constness, asyncness, unsafety, abi, fn_token, ident, generics, paren_token, inputs, variadic, output } =
-        &sig;
+    let Declaration {
+        attrs,
+        vis,
+        sig,
+        semi,
+    } = syn::parse2(item)?;
+    let Signature {
+        constness,
+        asyncness,
+        unsafety,
+        abi,
+        fn_token,
+        ident,
+        generics,
+        paren_token,
+        inputs,
+        variadic,
+        output,
+    } = &sig;
     if let Some(v) = variadic {
         return Err(Error::new_spanned(v, "expected a single argument"));
     }
@@ -266,7 +330,11 @@ fn expand_function(args: TokenStream2, item: TokenStream2) -> Result<TokenStream
 
     let mut params = Group::new(Delimiter::Parenthesis, quote!(#arg_name #colon #from_ty));
     params.set_span(paren_token.span);
-    let inline = if attrs.iter().any(|a| a.path.is_ident("inline")) { None } else { Some(quote!(#[inline])) };
+    let inline = if attrs.iter().any(|a| a.path.is_ident("inline")) {
+        None
+    } else {
+        Some(quote!(#[inline]))
+    };
     let allow_unused_unsafe = unsafety.map(|_| quote!(#[allow(unused_unsafe)]));
     let unsafe_kw = quote!(unsafe);
     let where_clause = &generics.where_clause;
