@@ -110,13 +110,18 @@ fn main() {
         args.push("-o".into());
         args.push(object.display().to_string());
         commands.push(Job {
-            program: cxx.program.clone(),
-            args,
+            command: Tool {
+                program: cxx.program.clone(),
+                args,
+            },
             what: unit.display().to_string(),
         });
         objects.push(object);
     }
-    let listing: String = commands.iter().map(|c| c.shell_line() + "\n").collect();
+    let listing: String = commands
+        .iter()
+        .map(|c| c.command.display() + "\n")
+        .collect();
     fs::write(out.join("core-commands.txt"), listing).expect("writing core-commands.txt");
 
     run_all(commands, jobs, &out);
@@ -198,7 +203,7 @@ fn default_stdlib(target: &str) -> &'static str {
     }
 }
 
-/// A program with the arguments that come before ours.
+/// A program with its arguments: as configured (those that come before ours), or a whole command.
 struct Tool {
     program: String,
     args: Vec<String>,
@@ -214,6 +219,7 @@ impl Tool {
         })
     }
 
+    /// The command as a POSIX shell reads it.
     fn display(&self) -> String {
         std::iter::once(&self.program)
             .chain(&self.args)
@@ -338,32 +344,28 @@ fn unity_units(sources: &[PathBuf], jobs: usize, out: &Path) -> Vec<PathBuf> {
 
 /// One compiler run.
 struct Job {
-    program: String,
-    args: Vec<String>,
+    command: Tool,
     what: String,
 }
 
 impl Job {
-    fn shell_line(&self) -> String {
-        std::iter::once(&self.program)
-            .chain(&self.args)
-            .map(|a| quote(a))
-            .collect::<Vec<_>>()
-            .join(" ")
-    }
-
     /// Starts the job with its output going to `log`: a pipe could fill up while the jobs are
     /// only polled.
     fn spawn(&self, log: &Path) -> Child {
         let file = fs::File::create(log).expect("creating a compiler log");
         let file2 = file.try_clone().expect("cloning a compiler log");
-        Command::new(&self.program)
-            .args(&self.args)
+        Command::new(&self.command.program)
+            .args(&self.command.args)
             .stdin(Stdio::null())
             .stdout(file)
             .stderr(file2)
             .spawn()
-            .unwrap_or_else(|e| fail(&format!("running the C++ compiler `{}`: {e}", self.program)))
+            .unwrap_or_else(|e| {
+                fail(&format!(
+                    "running the C++ compiler `{}`: {e}",
+                    self.command.program
+                ))
+            })
     }
 }
 

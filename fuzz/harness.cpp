@@ -138,12 +138,7 @@ class Builder {
     if (stack_.empty()) return;
     size_t o = stack_.back();
     stack_.pop_back();
-    velto_token t = tokens[o];
-    t.kind = VELTO_CLOSE;
-    t.tree = kNoTree;
-    t.match = static_cast<uint32_t>(o);
-    tokens[o].match = static_cast<uint32_t>(tokens.size());
-    tokens.push_back(t);
+    velto::test::append_close(tokens, o);
     pairs_.push_back({o, tokens.size() - 1});
   }
   // Relinks the closes of two finished groups, each pair still mutual: groups that interleave,

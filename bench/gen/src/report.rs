@@ -606,26 +606,27 @@ cold/peer/2/1\t4.00\t4.0\t0\t100\t0
             report.contains("Compile commands: the build script's own."),
             "{report}"
         );
-        assert_eq!(
-            row(&report, "| `derive/expand.cpp` "),
-            "| `derive/expand.cpp` | 0.30 | 0.30 |"
-        );
-        assert_eq!(
-            row(&report, "| `velto_core_0.cpp` "),
-            "| `velto_core_0.cpp` | 0.50 | 0.55 |"
-        );
-        assert_eq!(
-            row(&report, "| total, one at a time "),
-            "| total, one at a time | 0.80 | |"
-        );
-        assert_eq!(
-            row(&report, "| all, 2 jobs "),
-            "| all, 2 jobs | 0.80 | 0.50 |"
-        );
-        assert_eq!(
-            row(&report, "| C++ core compile, CPU"),
-            "| C++ core compile, CPU total (s) ≤ 0.9 | 0.80 | met |"
-        );
+        for (start, whole) in [
+            (
+                "| `derive/expand.cpp` ",
+                "| `derive/expand.cpp` | 0.30 | 0.30 |",
+            ),
+            (
+                "| `velto_core_0.cpp` ",
+                "| `velto_core_0.cpp` | 0.50 | 0.55 |",
+            ),
+            (
+                "| total, one at a time ",
+                "| total, one at a time | 0.80 | |",
+            ),
+            ("| all, 2 jobs ", "| all, 2 jobs | 0.80 | 0.50 |"),
+            (
+                "| C++ core compile, CPU",
+                "| C++ core compile, CPU total (s) ≤ 0.9 | 0.80 | met |",
+            ),
+        ] {
+            assert_eq!(row(&report, start), whole);
+        }
         assert!(row(&report, "| C++ core compile, wall").ends_with("| 0.50 | met |"));
         assert!(row(&report, "| cold build, 2 jobs").ends_with("| 0.25 | met |"));
         assert!(row(&report, "| core alone, typical derive").ends_with("| 31.50 | met |"));

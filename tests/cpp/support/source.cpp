@@ -160,12 +160,7 @@ class Lexer {
   void push_close() {
     size_t o = groups_.back();
     groups_.pop_back();
-    velto_token t = tokens_[o];
-    t.kind = VELTO_CLOSE;
-    t.tree = kNoTree;
-    t.match = static_cast<uint32_t>(o);
-    tokens_[o].match = static_cast<uint32_t>(tokens_.size());
-    tokens_.push_back(t);
+    append_close(tokens_, o);
   }
 
   // A punctuation character is joint when the compiler would glue it to the next one: the next

@@ -31,6 +31,17 @@ inline void PrintTo(const Text& s, std::ostream* os) { PrintTo(s.view(), os); }
 
 namespace velto::test {
 
+// Appends the close entry of the group opened at `open`, as the bridge writes it: the open
+// entry's delimiter and spans, no tree, and the two entries linked to each other.
+inline void append_close(std::vector<velto_token>& tokens, size_t open) {
+  velto_token t = tokens[open];
+  t.kind = VELTO_CLOSE;
+  t.tree = kNoTree;
+  t.match = static_cast<uint32_t>(open);
+  tokens[open].match = static_cast<uint32_t>(tokens.size());
+  tokens.push_back(t);
+}
+
 // A span of the test source: 1-based line and column of its first character, and the position
 // just past its last character.
 struct SrcSpan {

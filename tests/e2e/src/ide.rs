@@ -106,6 +106,19 @@ pub fn lex(text: &str) -> Result<Vec<Tree>, String> {
     }
 }
 
+/// The end of a string or character literal whose opening `quote` stands at `k`, its suffix
+/// included; escapes skip the character after the backslash.
+fn quoted_end(chars: &[char], mut k: usize, quote: char) -> Option<usize> {
+    k += 1;
+    loop {
+        match *chars.get(k)? {
+            '\\' => k += 2,
+            c if c == quote => return Some(suffix_end(chars, k + 1)),
+            _ => k += 1,
+        }
+    }
+}
+
 /// The end of a literal starting at `i`, if one does.
 fn literal_end(chars: &[char], i: usize) -> Option<usize> {
     let at = |k: usize| chars.get(k).copied();
@@ -132,26 +145,10 @@ fn literal_end(chars: &[char], i: usize) -> Option<usize> {
         }
     }
     match at(k) {
-        Some('"') => {
-            k += 1;
-            loop {
-                match at(k)? {
-                    '\\' => k += 2,
-                    '"' => return Some(suffix_end(chars, k + 1)),
-                    _ => k += 1,
-                }
-            }
-        }
+        Some('"') => quoted_end(chars, k, '"'),
         // A char or byte literal, not a lifetime: `'a'`, `'\n'`, but `'a` alone is a lifetime.
         Some('\'') if at(k + 1) == Some('\\') || at(k + 2) == Some('\'') => {
-            k += 1;
-            loop {
-                match at(k)? {
-                    '\\' => k += 2,
-                    '\'' => return Some(suffix_end(chars, k + 1)),
-                    _ => k += 1,
-                }
-            }
+            quoted_end(chars, k, '\'')
         }
         Some(d) if k == i && d.is_ascii_digit() => {
             while at(k).is_some_and(|c| c.is_ascii_alphanumeric() || c == '_' || c == '.')
