@@ -42,6 +42,8 @@ pub struct Headers {
     /// File names under the case's `aux/` directory.
     pub aux: Vec<String>,
     pub compile_flags: Vec<String>,
+    /// An auxiliary crate that is a procedural-macro library (`//@ proc-macro`).
+    pub proc_macro: bool,
 }
 
 pub const EDITIONS: [&str; 4] = ["2015", "2018", "2021", "2024"];
@@ -55,6 +57,7 @@ pub fn parse_headers(source: &str) -> Result<Headers, String> {
         run_fail: false,
         aux: Vec::new(),
         compile_flags: Vec::new(),
+        proc_macro: false,
     };
     let mut edition_seen = false;
     for (number, line) in source.lines().enumerate() {
@@ -91,6 +94,7 @@ pub fn parse_headers(source: &str) -> Result<Headers, String> {
                 };
             }
             ("run-fail", None) => h.run_fail = true,
+            ("proc-macro", None) => h.proc_macro = true,
             ("aux", Some(v)) if v.ends_with(".rs") && !v.contains(['/', '\\']) => {
                 h.aux.push(v.into())
             }
@@ -105,7 +109,7 @@ pub fn parse_headers(source: &str) -> Result<Headers, String> {
             ("edition" | "aux" | "compile-flags", None) => {
                 return Err(at(format!("`{name}` needs a value")))
             }
-            (_, Some(_)) if matches!(name, "release" | "debug" | "run-fail") => {
+            (_, Some(_)) if matches!(name, "release" | "debug" | "run-fail" | "proc-macro") => {
                 return Err(at(format!("`{name}` takes no value")))
             }
             _ => return Err(at(format!("unknown header `{}`", rest.trim()))),
@@ -210,7 +214,7 @@ mod tests {
         let h = parse_headers("fn main() {}\n// @ not a header\n").unwrap();
         assert_eq!(h.edition, "2021");
         assert_eq!(h.profile, Profile::Default);
-        assert!(!h.run_fail && h.aux.is_empty() && h.compile_flags.is_empty());
+        assert!(!h.run_fail && !h.proc_macro && h.aux.is_empty() && h.compile_flags.is_empty());
     }
 
     #[test]
@@ -224,6 +228,7 @@ mod tests {
         assert_eq!(h.aux, ["a.rs", "b.rs"]);
         assert_eq!(h.compile_flags, ["-Cpanic=abort", "--cfg", "x"]);
         assert_eq!(parse_headers("//@ debug").unwrap().profile, Profile::Debug);
+        assert!(parse_headers("//@ proc-macro").unwrap().proc_macro);
         for edition in EDITIONS {
             assert_eq!(
                 parse_headers(&format!("//@ edition: {edition}"))

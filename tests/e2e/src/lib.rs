@@ -21,6 +21,15 @@ use std::time::{Duration, Instant};
 const COMPILE_TIMEOUT: Duration = Duration::from_secs(180);
 const RUN_TIMEOUT: Duration = Duration::from_secs(60);
 const DIFF_CONTEXT: usize = 3;
+/// The exit code memcheck gives a program in which it found an error or a leak.
+const VALGRIND_ERROR: i32 = 86;
+const VALGRIND_ARGS: [&str; 5] = [
+    "-q",
+    "--error-exitcode=86",
+    "--leak-check=full",
+    "--errors-for-leak-kinds=definite,indirect",
+    "--show-leak-kinds=definite,indirect",
+];
 
 /// What every case of a run shares.
 struct Context {
@@ -32,6 +41,8 @@ struct Context {
     /// Path prefixes of this machine and their stand-ins in expected files.
     replacements: Vec<(String, String)>,
     bless: bool,
+    /// valgrind, when it is installed and `VELTO_VALGRIND` is not `0`.
+    valgrind: Option<PathBuf>,
 }
 
 enum Verdict {
@@ -207,6 +218,7 @@ pub fn main(args: impl IntoIterator<Item = String>) -> ExitCode {
         compilers,
         replacements,
         bless: std::env::var_os("VELTO_BLESS").is_some_and(|v| !v.is_empty() && v != "0"),
+        valgrind: find_valgrind(),
     };
 
     let next = AtomicUsize::new(0);
@@ -275,6 +287,22 @@ pub fn main(args: impl IntoIterator<Item = String>) -> ExitCode {
         return ExitCode::FAILURE;
     }
     ExitCode::SUCCESS
+}
+
+fn find_valgrind() -> Option<PathBuf> {
+    if std::env::var_os("VELTO_VALGRIND").is_some_and(|v| v == "0") {
+        return None;
+    }
+    let found = std::env::var_os("PATH").and_then(|paths| {
+        std::env::split_paths(&paths)
+            .map(|dir| dir.join("valgrind"))
+            .find(|p| p.is_file())
+    });
+    match &found {
+        Some(path) => println!("e2e: programs run under {} (memcheck)", path.display()),
+        None => println!("e2e: valgrind is not installed; programs run without memcheck"),
+    }
+    found
 }
 
 fn crate_name(path: &Path) -> String {
@@ -409,9 +437,20 @@ fn check_case(ctx: &Context, case: &Case, blessed: &mut Vec<PathBuf>) -> Result<
                 ..aux_headers.clone()
             },
         );
-        cmd.args(["--crate-type", "lib", "--crate-name", &name])
+        let (crate_type, file) = if aux_headers.proc_macro {
+            (
+                "proc-macro",
+                format!("lib{name}.{}", std::env::consts::DLL_EXTENSION),
+            )
+        } else {
+            ("lib", format!("lib{name}.rlib"))
+        };
+        cmd.args(["--crate-type", crate_type, "--crate-name", &name])
             .arg("--out-dir")
             .arg(&out);
+        if aux_headers.proc_macro {
+            cmd.args(["--extern", "proc_macro"]);
+        }
         cmd.args(externs.iter().flat_map(|e| ["--extern", e.as_str()]));
         cmd.args(&aux_headers.compile_flags);
         let output = process::run(&mut cmd, COMPILE_TIMEOUT)?;
@@ -421,10 +460,7 @@ fn check_case(ctx: &Context, case: &Case, blessed: &mut Vec<PathBuf>) -> Result<
                 ctx.normalize(&output.stderr, case_dir)
             ));
         }
-        externs.push(format!(
-            "{name}={}",
-            out.join(format!("lib{name}.rlib")).display()
-        ));
+        externs.push(format!("{name}={}", out.join(file).display()));
     }
 
     let name = crate_name(&case.path);
@@ -467,11 +503,23 @@ fn check_case(ctx: &Context, case: &Case, blessed: &mut Vec<PathBuf>) -> Result<
     if !compiled.status.success() {
         return Err(format!("failed to compile ({})\n{stderr}", compiled.status));
     }
-    let mut run = Command::new(&binary);
+    // Every program that casts runs under memcheck where valgrind is installed: an invalid access
+    // or a leak fails the case with valgrind's report.
+    let mut run = match &ctx.valgrind {
+        Some(valgrind) => {
+            let mut run = Command::new(valgrind);
+            run.args(VALGRIND_ARGS).arg(&binary);
+            run
+        }
+        None => Command::new(&binary),
+    };
     run.current_dir(&out).env("RUST_BACKTRACE", "0");
     let ran = process::run(&mut run, RUN_TIMEOUT)?;
     let ran_stderr = ctx.normalize(&ran.stderr, case_dir);
     let shown = || format!("stdout:\n{}stderr:\n{ran_stderr}", ran.stdout);
+    if ran.status.code() == Some(VALGRIND_ERROR) {
+        return Err(format!("memcheck found errors\n{}", shown()));
+    }
     match kind {
         Kind::Pass if ran.status.success() => Ok(()),
         Kind::Pass => Err(format!("the program failed ({})\n{}", ran.status, shown())),
