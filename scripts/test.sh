@@ -1,28 +1,35 @@
 #!/usr/bin/env bash
-# Runs every test. Each stage is one line, `stage "name" command...`; its output goes to a log and
-# is shown only when it fails, so a passing run prints one line per stage. Every stage runs even
-# after a failure; the script then exits 1. VELTO_TEST_JOBS caps the parallelism (default: all
-# cores).
+# Runs every test. Each stage is one line, `stage "name" command...`; its output goes to a log
+# under target/test-logs/ (kept after the run), so a passing run prints one line per stage. A
+# failed stage prints the names of its failing tests, their own output and the log's path, in
+# about a hundred lines (scripts/failure-summary.awk). Every stage runs even after a failure; the
+# script then exits 1. VELTO_TEST_JOBS caps the parallelism (default: all cores).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VELTO_TEST_JOBS:-$(nproc)}
 export CARGO_BUILD_JOBS=$jobs
-logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+logs=target/test-logs
+rm -rf "$logs"
+mkdir -p "$logs"
 failed=()
 passed=0
+stages=0
 started=$SECONDS
 
 stage() {
   local name=$1
   shift
-  local log="$logs/${#failed[@]}-$RANDOM.log" begin=$SECONDS
+  local slug begin=$SECONDS
+  stages=$((stages + 1))
+  slug=$(printf '%s' "$name" | tr -cs 'A-Za-z0-9' '-' | tr 'A-Z' 'a-z')
+  local log
+  log="$logs/$(printf '%02d' $stages)-${slug%-}.log"
   if "$@" >"$log" 2>&1; then
     passed=$((passed + 1))
     printf 'ok      %-56s %4ss\n' "$name" $((SECONDS - begin))
   else
     printf 'FAILED  %-56s %4ss  (%s)\n' "$name" $((SECONDS - begin)) "$*"
-    sed 's/^/    | /' "$log"
+    awk -v path="$log" -f scripts/failure-summary.awk "$log"
     failed+=("$name")
   fi
 }
@@ -89,6 +96,13 @@ fuzz_smoke() {
 stage "clang-format" bash -c "git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror"
 stage "C++ unit tests" cpp_tests
 stage "C++ unit tests under AddressSanitizer and UBSan" asan_tests
+# Real crates' sources, those of the packages in tests/corpus/packages.txt (.ci/run installs them).
+if [ -n "$(bash tests/corpus/run.sh --list)" ]; then
+  stage "corpus check (crates of tests/corpus/packages.txt)" bash tests/corpus/run.sh
+else
+  printf 'skipped %-56s (none of the packages in tests/corpus/packages.txt is installed)\n' "corpus check"
+fi
+stage "failure summary of this script" bash tests/script/run.sh
 if fuzz_ready; then
   stage "fuzz smoke run (30 s per entry function)" fuzz_smoke
 else

@@ -1,19 +1,23 @@
-// Corpus check: every struct, enum and union of a tree of Rust sources must parse as a derive
+// Corpus check: every struct, enum and union of a set of Rust sources must parse as a derive
 // input, print back as its own tokens, and have field types that parse on their own.
 //
-//   velto_corpus DIR
+//   velto_corpus DIR            every `.rs` file under DIR
+//   velto_corpus --files LIST   the files named in LIST, one path a line (run.sh writes it from
+//                               the installed files of the packages in packages.txt)
 //
 // Prints one `file:line:col: message` per failure, the files the test lexer refused, and the
 // summary `N items, M failed`. Items inside a macro invocation's input are checked too, but
 // their refusals are only listed: such input need not be Rust (`bitflags! { struct F: u32 }`).
-// Exits 0 when nothing failed, 1 when something did, 2 on bad usage and 77 (a skip for CTest)
-// when DIR does not exist.
+// Exits 0 when nothing failed, 1 when something did, 2 on bad usage and 77 (a skip) when DIR
+// does not exist or LIST names no file.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -362,23 +366,53 @@ bool read_file(const fs::path& path, std::string& out) {
   return true;
 }
 
-int run(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: velto_corpus DIR\n");
-    return 2;
-  }
-  fs::path root = argv[1];
+// The files to check: the `.rs` files under `root`, sorted, or nullopt when it is no directory.
+std::optional<std::vector<fs::path>> files_under(const fs::path& root) {
   std::error_code ec;
-  if (!fs::is_directory(root, ec)) {
-    std::printf("%s: no such directory, corpus check skipped\n", argv[1]);
-    return kSkip;
-  }
+  if (!fs::is_directory(root, ec)) return std::nullopt;
   std::vector<fs::path> files;
   for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (it->path().extension() == ".rs" && it->is_regular_file(ec)) files.push_back(it->path());
   }
   std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The files named in `list`, one a line, in their order; nullopt when the list cannot be read.
+std::optional<std::vector<fs::path>> files_listed(const fs::path& list) {
+  std::ifstream in(list);
+  if (!in) return std::nullopt;
+  std::vector<fs::path> files;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) files.emplace_back(line);
+  }
+  return files;
+}
+
+int run(int argc, char** argv) {
+  std::optional<std::vector<fs::path>> found;
+  if (argc == 2 && std::string_view(argv[1]) != "--files") {
+    found = files_under(argv[1]);
+    if (!found) {
+      std::printf("%s: no such directory, corpus check skipped\n", argv[1]);
+      return kSkip;
+    }
+  } else if (argc == 3 && std::string_view(argv[1]) == "--files") {
+    found = files_listed(argv[2]);
+    if (!found) {
+      std::fprintf(stderr, "velto_corpus: cannot read %s\n", argv[2]);
+      return 2;
+    }
+    if (found->empty()) {
+      std::printf("%s names no file, corpus check skipped\n", argv[2]);
+      return kSkip;
+    }
+  } else {
+    std::fprintf(stderr, "usage: velto_corpus DIR | velto_corpus --files LIST\n");
+    return 2;
+  }
+  const std::vector<fs::path>& files = *found;
 
   Totals totals;
   for (const fs::path& path : files) {
