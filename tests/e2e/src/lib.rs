@@ -360,7 +360,11 @@ fn check_output(
     blessed: &mut Vec<PathBuf>,
 ) -> Result<(), String> {
     let wanted = fs::read_to_string(expected).ok();
-    if wanted.as_deref().map(|w| text::normalize(w, &[])) == Some(actual.to_string()) {
+    // Blessing rewrites a file that only matches once normalised, so that it shows what is pinned.
+    if wanted.as_deref() == Some(actual)
+        || (!ctx.bless
+            && wanted.as_deref().map(|w| text::normalize(w, &[])) == Some(actual.to_string()))
+    {
         return Ok(());
     }
     if ctx.bless {

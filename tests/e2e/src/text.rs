@@ -11,6 +11,7 @@ pub fn normalize(text: &str, replacements: &[(String, String)]) -> String {
     }
     let out = drop_thread_ids(&out);
     let out = hide_std_commit(&out);
+    let out = hide_runtime_lines(&out);
     let trimmed = out.trim_end_matches('\n');
     if trimmed.is_empty() {
         String::new()
@@ -57,6 +58,85 @@ fn hide_std_commit(text: &str) -> String {
         } else {
             out.push_str(LEAD);
             rest = after;
+        }
+    }
+    out.push_str(rest);
+    out
+}
+
+/// The runtime crate's sources, as the replacements write them.
+const RUNTIME: &str = "$VELTO/";
+
+/// Positions inside the runtime crate become `LL:CC`, and so do the line numbers in the gutter
+/// of a snippet from it (the block under a `--> $VELTO/...` or `::: $VELTO/...` line), the way
+/// the compiler's own test suites write them: an edit of the runtime then re-blesses nothing
+/// unless the diagnostic itself changes. The gutter keeps its width, so a runtime line number
+/// that gains a digit still widens every gutter of its diagnostic.
+fn hide_runtime_lines(text: &str) -> String {
+    let mut out = String::with_capacity(text.len());
+    let mut in_runtime = false;
+    for line in text.split_inclusive('\n') {
+        let body = line.trim_start();
+        if let Some(path) = body
+            .strip_prefix("--> ")
+            .or_else(|| body.strip_prefix("::: "))
+        {
+            in_runtime = path.starts_with(RUNTIME);
+        } else if !is_gutter(body) {
+            in_runtime = false;
+        } else if in_runtime {
+            if let Some(line) = hide_gutter_number(line) {
+                out.push_str(&line);
+                continue;
+            }
+        }
+        out.push_str(&hide_runtime_positions(line));
+    }
+    out
+}
+
+/// A snippet line after its leading spaces: `12 | code`, `| marks`, `...` or `= note`.
+fn is_gutter(body: &str) -> bool {
+    let digits = body.bytes().take_while(u8::is_ascii_digit).count();
+    let rest = body[digits..].trim_start_matches(' ');
+    rest.starts_with('|') || body.starts_with("...")
+}
+
+/// `503 |     code` becomes ` LL |     code`: the number right-aligned in its own width.
+fn hide_gutter_number(line: &str) -> Option<String> {
+    let spaces = line.len() - line.trim_start_matches(' ').len();
+    let digits = line[spaces..]
+        .bytes()
+        .take_while(u8::is_ascii_digit)
+        .count();
+    if digits == 0 || !line[spaces + digits..].starts_with(" |") {
+        return None;
+    }
+    let width = spaces + digits;
+    let mark = if width >= 2 { "LL" } else { "L" };
+    Some(format!("{mark:>width$}{}", &line[width..]))
+}
+
+/// `$VELTO/src/x.rs:503:31` becomes `$VELTO/src/x.rs:LL:CC` (`:LL` alone without a column).
+fn hide_runtime_positions(line: &str) -> String {
+    let mut out = String::with_capacity(line.len());
+    let mut rest = line;
+    while let Some(at) = rest.find(RUNTIME) {
+        let path_len = rest[at..]
+            .find(|c: char| c == ':' || c.is_whitespace())
+            .unwrap_or(rest.len() - at);
+        out.push_str(&rest[..at + path_len]);
+        rest = &rest[at + path_len..];
+        for mark in ["LL", "CC"] {
+            let digits = rest
+                .strip_prefix(':')
+                .map_or(0, |r| r.bytes().take_while(u8::is_ascii_digit).count());
+            if digits == 0 {
+                break;
+            }
+            out.push(':');
+            out.push_str(mark);
+            rest = &rest[1 + digits..];
         }
     }
     out.push_str(rest);
@@ -160,7 +240,8 @@ mod tests {
         let text = "error\r\n --> /w/tests/e2e/cases/fail/a.rs:1:1\n --> /w/velto/src/lib.rs:2:3\n/w/x\n\n\n";
         assert_eq!(
             normalize(text, &reps),
-            "error\n --> $DIR/a.rs:1:1\n --> $VELTO/src/lib.rs:2:3\n$ROOT/x\n"
+            // The runtime's positions are hidden after the paths are replaced.
+            "error\n --> $DIR/a.rs:1:1\n --> $VELTO/src/lib.rs:LL:CC\n$ROOT/x\n"
         );
         assert_eq!(normalize("\n\n", &reps), "");
         assert_eq!(normalize("no newline", &reps), "no newline\n");
@@ -206,6 +287,101 @@ mod tests {
         ];
         for (text, want) in cases {
             assert_eq!(normalize(text, &[]), want, "{text:?}");
+        }
+    }
+
+    #[test]
+    fn normalize_hides_line_numbers_inside_the_runtime_only() {
+        // (compiler output, what is pinned): the user's lines keep their numbers.
+        let cases = [
+            (
+                "error[E0277]: a velto cast function cannot turn `&mut u32` into `&Wrapper`
+   --> $DIR/mut_to_shared.rs:9:9
+    |
+  9 | fn cast(x: &mut u32) -> &Wrapper;
+    |         ^ `&mut u32` cannot be cast to `&Wrapper`
+    |
+    = help: the trait `SameKind<&mut u32, &Wrapper>` is not implemented
+note: required by a bound in `velto::__private::transmute`
+   --> $VELTO/src/__private.rs:503:31
+    |
+501 | pub const unsafe fn transmute<From: Cast<To>, To>(from: From) -> To
+    |                     --------- required by a bound in this function
+...
+503 |     <From as Cast<To>>::Kind: SameKind<From, To>,
+    |                               ^^^^^^^^^^^^^^^^^^ required by this bound in `transmute`
+
+error: aborting due to 1 previous error
+",
+                "error[E0277]: a velto cast function cannot turn `&mut u32` into `&Wrapper`
+   --> $DIR/mut_to_shared.rs:9:9
+    |
+  9 | fn cast(x: &mut u32) -> &Wrapper;
+    |         ^ `&mut u32` cannot be cast to `&Wrapper`
+    |
+    = help: the trait `SameKind<&mut u32, &Wrapper>` is not implemented
+note: required by a bound in `velto::__private::transmute`
+   --> $VELTO/src/__private.rs:LL:CC
+    |
+ LL | pub const unsafe fn transmute<From: Cast<To>, To>(from: From) -> To
+    |                     --------- required by a bound in this function
+...
+ LL |     <From as Cast<To>>::Kind: SameKind<From, To>,
+    |                               ^^^^^^^^^^^^^^^^^^ required by this bound in `transmute`
+
+error: aborting due to 1 previous error
+",
+            ),
+            // A runtime block inside the user's snippet, then the user's file again.
+            (
+                "  --> $DIR/a.rs:12:5
+   |
+12 |     x!();
+   |     ---- in this macro invocation
+   |
+  ::: $VELTO/src/__private.rs:55:13
+   |
+55 | /             panic!(
+...  |
+60 | |     }
+   | |_____^
+  ::: $DIR/aux/b.rs:30:1
+   |
+30 | fn b() {}
+",
+                "  --> $DIR/a.rs:12:5
+   |
+12 |     x!();
+   |     ---- in this macro invocation
+   |
+  ::: $VELTO/src/__private.rs:LL:CC
+   |
+LL | /             panic!(
+...  |
+LL | |     }
+   | |_____^
+  ::: $DIR/aux/b.rs:30:1
+   |
+30 | fn b() {}
+",
+            ),
+            // Positions in running text; a path without a column; other files left alone.
+            (
+                "thread 'main' panicked at $VELTO/src/lib.rs:210:9:\n\
+                 see $VELTO/src/lib.rs:7 and $DIR/a.rs:3:4, $VELTO/Cargo.toml\n",
+                "thread 'main' panicked at $VELTO/src/lib.rs:LL:CC:\n\
+                 see $VELTO/src/lib.rs:LL and $DIR/a.rs:3:4, $VELTO/Cargo.toml\n",
+            ),
+            // A one-digit gutter, and a numbered line that is no gutter after a runtime block.
+            (
+                " --> $VELTO/src/lib.rs:5:1\n  |\n5 | x\n12 apples | pears\n",
+                " --> $VELTO/src/lib.rs:LL:CC\n  |\nL | x\n12 apples | pears\n",
+            ),
+        ];
+        for (text, want) in cases {
+            assert_eq!(normalize(text, &[]), want, "{text}");
+            // The expected files go through the same normalisation, which must keep them.
+            assert_eq!(normalize(want, &[]), want, "{want}");
         }
     }
 
