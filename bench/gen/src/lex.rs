@@ -1,92 +1,71 @@
-//! Turns the written-out macro output into the floor's token codes (see `bench/floor`): enough of
-//! Rust's lexical grammar for the text that `shapes` writes, nothing more. A token between the
-//! input marks of `shapes` gets the prefix `^`: the floor gives it a span of the input.
+//! Turns the written-out macro output into the floor's token codes (see `bench/floor`), through
+//! the tooling's shared lexer (`tests/lex`). A token between the input marks of `shapes` gets the
+//! prefix `^`: the floor gives it a span of the input.
 
 use crate::shapes::{INPUT_END, INPUT_START};
-
-fn is_delim(c: char) -> bool {
-    "()[]{}".contains(c)
-}
-
-fn is_punct(c: char) -> bool {
-    c.is_ascii_punctuation() && !is_delim(c) && c != '_' && c != '"'
-}
+use velto_lex::{tokens, Kind};
 
 /// String values travel as one code; spaces and backslashes are escaped.
 fn string_code(value: &str) -> String {
     format!("s{}", value.replace('\\', "\\\\").replace(' ', "\\s"))
 }
 
+/// The value of a plain string literal: the text between its quotes, each backslash taking the
+/// next character as it is (the outputs escape only quotes and backslashes).
+fn string_value(literal: &str) -> String {
+    let inner = &literal[1..literal.rfind('"').expect("a closing quote")];
+    let mut value = String::new();
+    let mut chars = inner.chars();
+    while let Some(c) = chars.next() {
+        value.push(if c == '\\' {
+            chars.next().unwrap_or(c)
+        } else {
+            c
+        });
+    }
+    value
+}
+
 pub fn codes(text: &str) -> String {
-    let chars: Vec<char> = text.chars().collect();
+    // The marks become line ends, which end a doc comment as the mark did and are otherwise
+    // space; each keeps its byte, so token offsets tell which mark stands before them.
+    let marks: Vec<(usize, bool)> = text
+        .match_indices([INPUT_START, INPUT_END])
+        .map(|(at, m)| (at, m.starts_with(INPUT_START)))
+        .collect();
+    let plain = text.replace([INPUT_START, INPUT_END], "\n");
+    let tokens = tokens(&plain).unwrap_or_else(|e| panic!("generated output does not lex: {e}"));
     let mut out: Vec<String> = Vec::new();
+    let mut mark = 0;
     let mut marked = false;
-    let mut i = 0;
-    while i < chars.len() {
-        let c = chars[i];
+    for token in tokens {
+        while mark < marks.len() && marks[mark].0 < token.offset {
+            marked = marks[mark].1;
+            mark += 1;
+        }
         let before = out.len();
-        if c == INPUT_START || c == INPUT_END {
-            marked = c == INPUT_START;
-            i += 1;
-        } else if c.is_whitespace() {
-            i += 1;
-        } else if c == '/' && chars.get(i + 1) == Some(&'/') && chars.get(i + 2) == Some(&'/') {
+        match token.kind {
             // A doc comment is the attribute `#[doc = "..."]`.
-            let start = i + 3;
-            let mut end = start;
-            while end < chars.len() && chars[end] != '\n' && chars[end] != INPUT_END {
-                end += 1;
-            }
-            let value: String = chars[start..end].iter().collect();
-            out.extend([
+            Kind::Doc { inner: false } => out.extend([
                 "p#".into(),
                 "[".into(),
                 "idoc".into(),
                 "p=".into(),
-                string_code(&value),
+                string_code(token.text),
                 "]".into(),
-            ]);
-            i = end;
-        } else if c.is_alphabetic() || c == '_' {
-            let start = i;
-            if c == 'r' && chars.get(i + 1) == Some(&'#') {
-                i += 2;
+            ]),
+            Kind::Ident => out.push(format!("i{}", token.text)),
+            Kind::Literal if token.text.starts_with('"') => {
+                out.push(string_code(&string_value(token.text)))
             }
-            while i < chars.len() && (chars[i].is_alphanumeric() || chars[i] == '_') {
-                i += 1;
+            Kind::Literal if token.text.bytes().all(|b| b.is_ascii_digit()) => {
+                out.push(format!("n{}", token.text))
             }
-            out.push(format!("i{}", chars[start..i].iter().collect::<String>()));
-        } else if c.is_ascii_digit() {
-            let start = i;
-            while i < chars.len() && chars[i].is_ascii_digit() {
-                i += 1;
+            Kind::Open | Kind::Close => out.push(token.text.to_string()),
+            Kind::Punct { joint } => {
+                out.push(format!("{}{}", if joint { 'j' } else { 'p' }, token.text))
             }
-            out.push(format!("n{}", chars[start..i].iter().collect::<String>()));
-        } else if c == '"' {
-            let mut value = String::new();
-            i += 1;
-            while i < chars.len() && chars[i] != '"' {
-                if chars[i] == '\\' {
-                    i += 1;
-                }
-                value.push(chars[i]);
-                i += 1;
-            }
-            i += 1;
-            out.push(string_code(&value));
-        } else if c == '\'' {
-            // A lifetime: a joint quote before its name.
-            out.push("j'".into());
-            i += 1;
-        } else if is_delim(c) {
-            out.push(c.to_string());
-            i += 1;
-        } else if is_punct(c) {
-            let joint = chars.get(i + 1).is_some_and(|&n| is_punct(n) && n != '\'');
-            out.push(format!("{}{c}", if joint { 'j' } else { 'p' }));
-            i += 1;
-        } else {
-            panic!("unexpected character {c:?} in generated output");
+            _ => panic!("unexpected token {:?} in generated output", token.text),
         }
         if marked {
             for code in &mut out[before..] {

@@ -9,164 +9,13 @@ use std::process::{Child, ChildStdin, ChildStdout, Command, Stdio};
 /// written and read here.
 pub const MIN_API_VERSION: u32 = 5;
 
-#[derive(Debug, Clone, PartialEq, Eq)]
-pub enum Tree {
-    Group(char, Vec<Tree>),
-    Ident(String),
-    Punct(char, bool),
-    /// The literal as written, with quotes, prefix and suffix.
-    Literal(String),
-}
+use velto_lex::closing;
+pub use velto_lex::Tree;
 
-fn is_ident_start(c: char) -> bool {
-    c == '_' || c.is_alphabetic()
-}
-
-fn is_ident_char(c: char) -> bool {
-    c == '_' || c.is_alphanumeric()
-}
-
-fn closing(open: char) -> char {
-    match open {
-        '(' => ')',
-        '[' => ']',
-        _ => '}',
-    }
-}
-
-/// Lexes source text into token trees: enough of Rust for the samples and for the compiler's
-/// pretty-printed expansion (no nested block comments, no doc comments).
+/// Lexes source text into token trees (the tooling's shared lexer), doc comments as `#[doc]`
+/// attributes.
 pub fn lex(text: &str) -> Result<Vec<Tree>, String> {
-    let chars: Vec<char> = text.chars().collect();
-    let mut stack: Vec<(char, Vec<Tree>)> = vec![(' ', Vec::new())];
-    let mut i = 0;
-    while i < chars.len() {
-        let c = chars[i];
-        let next = chars.get(i + 1).copied();
-        let top = &mut stack.last_mut().expect("the root").1;
-        if c.is_whitespace() {
-            i += 1;
-        } else if c == '/' && next == Some('/') {
-            while i < chars.len() && chars[i] != '\n' {
-                i += 1;
-            }
-        } else if c == '/' && next == Some('*') {
-            let end = (i + 2..chars.len().saturating_sub(1))
-                .find(|&k| chars[k] == '*' && chars[k + 1] == '/')
-                .ok_or("unterminated block comment")?;
-            i = end + 2;
-        } else if "([{".contains(c) {
-            stack.push((c, Vec::new()));
-            i += 1;
-        } else if ")]}".contains(c) {
-            let (open, inner) = stack
-                .pop()
-                .filter(|_| !stack.is_empty())
-                .ok_or("unbalanced")?;
-            if closing(open) != c {
-                return Err(format!("`{open}` closed by `{c}`"));
-            }
-            stack
-                .last_mut()
-                .expect("the root")
-                .1
-                .push(Tree::Group(open, inner));
-            i += 1;
-        } else if c == 'r'
-            && next == Some('#')
-            && chars.get(i + 2).is_some_and(|&c| is_ident_start(c))
-        {
-            let start = i;
-            i += 2;
-            while i < chars.len() && is_ident_char(chars[i]) {
-                i += 1;
-            }
-            top.push(Tree::Ident(chars[start..i].iter().collect()));
-        } else if let Some(end) = literal_end(&chars, i) {
-            top.push(Tree::Literal(chars[i..end].iter().collect()));
-            i = end;
-        } else if is_ident_start(c) {
-            let start = i;
-            while i < chars.len() && is_ident_char(chars[i]) {
-                i += 1;
-            }
-            top.push(Tree::Ident(chars[start..i].iter().collect()));
-        } else if c.is_ascii_punctuation() {
-            let joint = next.is_some_and(|n| n.is_ascii_punctuation() && !"([{}])\"".contains(n))
-                || (c == '\'' && next.is_some_and(is_ident_start));
-            top.push(Tree::Punct(c, joint));
-            i += 1;
-        } else {
-            return Err(format!("unexpected `{c}`"));
-        }
-    }
-    match stack.pop() {
-        Some((_, trees)) if stack.is_empty() => Ok(trees),
-        _ => Err("unclosed group".into()),
-    }
-}
-
-/// The end of a string or character literal whose opening `quote` stands at `k`, its suffix
-/// included; escapes skip the character after the backslash.
-fn quoted_end(chars: &[char], mut k: usize, quote: char) -> Option<usize> {
-    k += 1;
-    loop {
-        match *chars.get(k)? {
-            '\\' => k += 2,
-            c if c == quote => return Some(suffix_end(chars, k + 1)),
-            _ => k += 1,
-        }
-    }
-}
-
-/// The end of a literal starting at `i`, if one does.
-fn literal_end(chars: &[char], i: usize) -> Option<usize> {
-    let at = |k: usize| chars.get(k).copied();
-    let mut k = i;
-    if at(k) == Some('b') || at(k) == Some('c') {
-        k += 1;
-    }
-    if at(k) == Some('r') && matches!(at(k + 1), Some('"') | Some('#')) {
-        let mut hashes = 0;
-        k += 1;
-        while at(k) == Some('#') {
-            hashes += 1;
-            k += 1;
-        }
-        if at(k) != Some('"') {
-            return None;
-        }
-        k += 1;
-        loop {
-            if at(k)? == '"' && (1..=hashes).all(|h| at(k + h) == Some('#')) {
-                return Some(suffix_end(chars, k + 1 + hashes));
-            }
-            k += 1;
-        }
-    }
-    match at(k) {
-        Some('"') => quoted_end(chars, k, '"'),
-        // A char or byte literal, not a lifetime: `'a'`, `'\n'`, but `'a` alone is a lifetime.
-        Some('\'') if at(k + 1) == Some('\\') || at(k + 2) == Some('\'') => {
-            quoted_end(chars, k, '\'')
-        }
-        Some(d) if k == i && d.is_ascii_digit() => {
-            while at(k).is_some_and(|c| c.is_ascii_alphanumeric() || c == '_' || c == '.')
-                && !(at(k) == Some('.') && at(k + 1) == Some('.'))
-            {
-                k += 1;
-            }
-            Some(k)
-        }
-        _ => None,
-    }
-}
-
-fn suffix_end(chars: &[char], mut k: usize) -> usize {
-    while chars.get(k).is_some_and(|&c| is_ident_char(c)) {
-        k += 1;
-    }
-    k
+    velto_lex::trees(text).map_err(|e| e.to_string())
 }
 
 /// The trees as one line of tokens: groups as their delimiters, a lifetime as `'` and its name,
@@ -525,7 +374,8 @@ mod tests {
     fn lexes_lifetimes_literals_and_joint_punctuation() {
         let trees = lex("impl<'a> X for &'a str { const S: &str = r#\"q\"#; fn f() -> u8 { b'x' as u8 + 1u8 } }")
             .unwrap();
-        assert_eq!(trees[1], Tree::Punct('<', true), "`<'` is joint");
+        // As the compiler hands them over: `<` is alone before a lifetime, whose quote is joint.
+        assert_eq!(trees[1], Tree::Punct('<', false));
         assert_eq!(trees[2], Tree::Punct('\'', true));
         assert_eq!(trees[3], Tree::Ident("a".into()));
         assert_eq!(
