@@ -1,6 +1,6 @@
-//! Turns the written-out macro output into the floor's token codes (see `bench/floor`), through
+//! Turns the written-out macro output into the token codes of the tokenwise macros (see `bench/tokenwise`), through
 //! the tooling's shared lexer (`tests/lex`). A token between the input marks of `shapes` gets the
-//! prefix `^`: the floor gives it a span of the input.
+//! prefix `^`: the tokenwise macros give it a span of the input.
 
 use crate::shapes::{INPUT_END, INPUT_START};
 use velto_lex::{tokens, Kind};

@@ -1,11 +1,11 @@
 //! Tooling of `bench/run`.
 //!
 //!   velto-bench crate DIR N VARIANT REPO   write the per-use crate of N items for one variant
-//!   velto-bench table FILE N               write the floor's prepared outputs for N items
+//!   velto-bench table FILE N               write the tokenwise macros' prepared outputs for N items
 //!   velto-bench measure LABEL FILE -- CMD  run CMD, append its wall, CPU and peak memory to FILE
 //!   velto-bench report WORK                print the results table from the samples in WORK
 //!
-//! Variants: `velto`, `peer` (syn), `floor`, `baseline` (the macros' output written out, no macro)
+//! Variants: `velto`, `peer` (syn), `tokenwise` (the output built token by token), `baseline` (the macros' output written out, no macro)
 //! and `none` (no macro, no output).
 
 mod lex;
@@ -17,13 +17,13 @@ use std::fmt::Write as _;
 use std::path::Path;
 use std::process::ExitCode;
 
-pub const VARIANTS: [&str; 5] = ["velto", "peer", "floor", "baseline", "none"];
+pub const VARIANTS: [&str; 5] = ["velto", "peer", "tokenwise", "baseline", "none"];
 
 fn macro_crate(variant: &str) -> Option<&'static str> {
     match variant {
         "velto" => Some("velto"),
         "peer" => Some("velto_peer"),
-        "floor" => Some("velto_floor"),
+        "tokenwise" => Some("velto_tokenwise"),
         _ => None,
     }
 }
@@ -75,10 +75,10 @@ fn write_crate(dir: &Path, n: usize, variant: &str, repo: &Path) -> std::io::Res
                 repo.join("bench/peer").display()
             )
         }
-        "floor" => {
+        "tokenwise" => {
             deps += &format!(
-                "velto_floor = {{ path = \"{}\" }}\n",
-                repo.join("bench/floor").display()
+                "velto_tokenwise = {{ path = \"{}\" }}\n",
+                repo.join("bench/tokenwise").display()
             )
         }
         _ => {}
@@ -97,7 +97,7 @@ fn write_crate(dir: &Path, n: usize, variant: &str, repo: &Path) -> std::io::Res
     Ok(())
 }
 
-/// The floor's table: entry `3 * i + m` is the output of macro `m` for item `i`.
+/// The tokenwise macros' table: entry `3 * i + m` is the output of macro `m` for item `i`.
 fn write_table(file: &Path, n: usize) -> std::io::Result<()> {
     let mut text = String::new();
     let mut index = Vec::with_capacity(n * 24);

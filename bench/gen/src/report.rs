@@ -8,10 +8,11 @@
 //! - `callgrind.tsv`: `NAME tokens instructions_per_expansion`;
 //! - `bridge.tsv`: `USES instructions core_instructions` inside velto's entry functions over one
 //!   compiler run;
-//! - `meta.tsv`: `KEY value` lines describing the run; `fail` lines name what did not build;
+//! - `meta.tsv`: `KEY value` lines describing the run (`seconds` its length); `fail` lines name
+//!   what did not build;
 //! - `reference.tsv`: `KEY value` figures from before the lean core that verdicts compare with:
-//!   `instructions/INPUT` per core benchmark input, `expansion/peer` and `expansion/floor` for the
-//!   ratio of velto's expansion pass per use to the peer's and the floor's, `bridge/total` and
+//!   `instructions/INPUT` per core benchmark input, `expansion/peer` and `expansion/tokenwise` for
+//!   the ratio of velto's expansion pass per use to the peer's and the tokenwise macros', `bridge/total` and
 //!   `bridge/core` for the instructions per use inside the entry functions.
 
 use std::collections::BTreeMap;
@@ -213,14 +214,18 @@ fn render(work: &Path) -> String {
 
     let mut out = String::new();
     let _ = writeln!(out, "# Benchmark results\n");
-    let _ = writeln!(
+    let _ =
+        writeln!(
         out,
-        "Run of `bench/run{}` on {}, commit {}: {} cores, {} rounds, {}{}. Each figure is the median \
-         over the rounds; every round runs each variant once, in shuffled order. Wall times on a \
-         shared machine are noisier than CPU times.\n",
+        "Run of `bench/run{}` on {}, commit {}{}: {} cores, {} rounds, {}{}. Each figure is the \
+         median over the rounds; every round runs each variant once, in shuffled order. Wall times \
+         on a shared machine are noisier than CPU times.\n",
         if get("quick") == "1" { " --quick" } else { "" },
         get("date"),
         get("commit"),
+        meta.get("seconds")
+            .and_then(|s| s.parse::<f64>().ok())
+            .map_or(String::new(), |s| format!(", taking {:.0} minutes", s / 60.0)),
         get("cores"),
         get("rounds"),
         get("rustc"),
@@ -308,7 +313,8 @@ fn render(work: &Path) -> String {
          clauses, trivial fields, `str`, slice and array fields), each deriving `Velto` and \
          `VeltoCustom` and with one `#[velto_custom]` cast function: 3N macro uses. *baseline* is the \
          same crate with the macros' output written out by hand; *none* has neither macros nor \
-         output. Per use: (variant − baseline) / 3N, the median over rounds of the difference within \
+         output; *tokenwise* reads every input token and builds the same output token by token \
+         through the compiler's constructors, parsing and checking nothing. Per use: (variant − baseline) / 3N, the median over rounds of the difference within \
          each round; for *none* it is minus what checking the output costs.{}\n",
         if passes.is_empty() {
             ""
@@ -485,7 +491,7 @@ fn render(work: &Path) -> String {
         let ratio = |a: Option<f64>, b: Option<f64>| a.zip(b).map(|(a, b)| a / b);
         for &n in &ns {
             let (_, _, velto) = per_use(n, "velto");
-            for other in ["peer", "floor"] {
+            for other in ["peer", "tokenwise"] {
                 let Some(&before) = reference.get(&format!("expansion/{other}")) else {
                     continue;
                 };
@@ -502,17 +508,17 @@ fn render(work: &Path) -> String {
         let _ = writeln!(out, "\n## Memory\n");
         let _ = writeln!(
             out,
-            "Peak resident memory of the compiler checking the N = {n} crate: velto {} MiB, floor {} MiB \
-             (ratio {}).",
+            "Peak resident memory of the compiler checking the N = {n} crate: velto {} MiB, \
+             tokenwise {} MiB (ratio {}).",
             fmt_opt(rss("velto"), 0),
-            fmt_opt(rss("floor"), 0),
-            fmt_opt(rss("velto").zip(rss("floor")).map(|(a, b)| a / b), 3)
+            fmt_opt(rss("tokenwise"), 0),
+            fmt_opt(rss("velto").zip(rss("tokenwise")).map(|(a, b)| a / b), 3)
         );
     }
     if let Some(same) = meta.get("expanded") {
         let _ = writeln!(
             out,
-            "\nExpanded output of velto, the peer and the floor against the baseline: {same}."
+            "\nExpanded output of velto, the peer and the tokenwise macros against the baseline: {same}."
         );
     }
     if samples
@@ -645,6 +651,44 @@ cold/peer/2/1\t4.00\t4.0\t0\t100\t0
         assert_eq!(row(&report, "| the rest "), "| the rest | 250 | 300 |");
         // No nightly figures, no expansion verdicts.
         assert!(!report.contains("expansion pass per use"));
+    }
+
+    #[test]
+    fn expansion_pass_against_the_peer_and_the_tokenwise_macros() {
+        // N = 10, one round: (variant - baseline) / 30 per use. velto spends 0.3 s more than the
+        // baseline, the peer 0.6 s and the tokenwise macros 0.33 s.
+        let passes = "10/baseline/1\t1.0\n10/velto/1\t1.3\n10/peer/1\t1.6\n10/tokenwise/1\t1.33\n";
+        let work = Work::new(
+            "report-expansion",
+            &[
+                ("passes.tsv", passes),
+                (
+                    "reference.tsv",
+                    "expansion/peer 0.76\nexpansion/tokenwise\t0.86\n",
+                ),
+                (
+                    "meta.tsv",
+                    "rounds\t1\nns\t10\ndate\tD\ncommit\tC\nseconds\t1254\n",
+                ),
+            ],
+        );
+        let report = render(&work.0);
+        assert!(
+            report.contains("on D, commit C, taking 21 minutes:"),
+            "{report}"
+        );
+        assert_eq!(
+            row(&report, "| 10 | tokenwise "),
+            "| 10 | tokenwise | — | — | — | — | 11000.0 | — |"
+        );
+        assert_eq!(
+            row(&report, "| expansion pass per use, N = 10: velto / peer"),
+            "| expansion pass per use, N = 10: velto / peer ≤ 0.76 (before) | 0.50 | met |"
+        );
+        assert_eq!(
+            row(&report, "| expansion pass per use, N = 10: velto / tokenwise"),
+            "| expansion pass per use, N = 10: velto / tokenwise ≤ 0.86 (before) | 0.91 | **missed** |"
+        );
     }
 
     #[test]

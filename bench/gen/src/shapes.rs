@@ -239,7 +239,7 @@ pub fn item(i: usize) -> Item {
 }
 
 /// Marks text whose tokens the macros take from their input, so they keep its spans (`lex`
-/// passes the marks on to the floor).
+/// passes the marks on to the tokenwise macros).
 pub const INPUT_START: char = '\u{1}';
 pub const INPUT_END: char = '\u{2}';
 

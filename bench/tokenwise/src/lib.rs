@@ -1,11 +1,14 @@
-//! The benchmark floor: what any macro with velto's output must at least cost. Each macro reads
-//! every token of its input (the text of identifiers and literals included), takes the number of
-//! the struct or function it was called on, and builds the output that the benchmark generator
-//! prepared for that number, token by token, with the compiler's own constructors. It parses and
-//! checks nothing. Tokens that velto takes from its input carry input spans there, which changes
-//! what the compiler does with them later (lints, for one, skip code made by a macro); the floor
-//! gives those tokens the span of the item's name, so that the compiler's work after expansion
-//! stays the same.
+//! The tokenwise macros of the benchmark: velto's output built token by token through the
+//! compiler's own constructors. Each macro reads every token of its input (the text of identifiers
+//! and literals included), takes the number of the struct or function it was called on, and builds
+//! the output that the benchmark generator prepared for that number, one constructor call per
+//! token (`Ident::new`, `Punct::new`, `Literal::string`, `Group::new`). It parses and checks
+//! nothing, but it rebuilds every token of its output, those velto hands back from its input
+//! included: what it measures is the price of that construction, not a lower bound for a macro
+//! with this output. Tokens that velto takes from its input carry input spans there, which
+//! changes what the compiler does with them later (lints, for one, skip code made by a macro);
+//! these macros give those tokens the span of the item's name, so that the compiler's work after
+//! expansion stays the same.
 //!
 //! The prepared table is text, one output per entry, in the codes written by the generator:
 //! `i<ident>`, `p<char>` (alone), `j<char>` (joint), `s<string value>` (a space written `\s`, a
@@ -16,8 +19,8 @@
 
 use proc_macro::{Delimiter, Group, Ident, Literal, Punct, Spacing, Span, TokenStream, TokenTree};
 
-const TABLE: &str = include_str!(env!("VELTO_FLOOR_TABLE_PATH"));
-const INDEX: &[u8] = include_bytes!(concat!(env!("VELTO_FLOOR_TABLE_PATH"), ".idx"));
+const TABLE: &str = include_str!(env!("VELTO_TOKENWISE_TABLE_PATH"));
+const INDEX: &[u8] = include_bytes!(concat!(env!("VELTO_TOKENWISE_TABLE_PATH"), ".idx"));
 
 #[proc_macro_derive(Velto, attributes(trivial))]
 pub fn derive_velto(item: TokenStream) -> TokenStream {
@@ -87,7 +90,7 @@ fn entry(index: usize) -> Option<&'static str> {
 fn answer(key: Option<(usize, Span)>, macro_index: usize) -> TokenStream {
     match key.and_then(|(k, span)| Some((entry(3 * k + macro_index)?, span))) {
         Some((codes, span)) => build(codes, span),
-        None => "::core::compile_error! { \"velto_floor: no prepared output for this item\" }"
+        None => "::core::compile_error! { \"velto_tokenwise: no prepared output for this item\" }"
             .parse()
             .unwrap(),
     }
