@@ -17,7 +17,8 @@ fail() {
 reg=$tmp/registry
 mkdir -p "$reg/listed-1.0/src/nested" "$reg/other-2.0/doc" "$tmp/bin" "$tmp/db"
 printf 'pub struct Listed<T: Copy> { pub value: T }\n' >"$reg/listed-1.0/src/lib.rs"
-printf 'enum Nested { A(u8), B { b: &'"'"'static str } }\n' >"$reg/listed-1.0/src/nested/mod.rs"
+printf 'enum Nested { A(u8), B { b: &'"'"'static str } }\nflags! { struct F: u32 { const A = 1; } }\n' \
+  >"$reg/listed-1.0/src/nested/mod.rs"
 printf 'not Rust, and not a .rs file\n' >"$reg/listed-1.0/README.md"
 printf 'pub struct Other&lt;T&gt; { value: &amp;T }\n' >"$reg/other-2.0/doc/escaped.rs"
 # What the package database knows: directories, files, and a listed file that has gone.
@@ -33,7 +34,8 @@ exit 1
 FAKE
 chmod +x "$tmp/bin/dpkg"
 printf 'librust-listed-dev\n\nlibrust-absent-dev\n' >"$tmp/packages.txt"
-export PATH="$tmp/bin:$PATH" VELTO_CORPUS="$corpus" VELTO_CORPUS_PACKAGES="$tmp/packages.txt"
+export PATH="$tmp/bin:$PATH" VELTO_CORPUS="$corpus" VELTO_CORPUS_PACKAGES="$tmp/packages.txt" \
+  VELTO_CORPUS_REPORT="$tmp/report.txt"
 
 # Only the listed package's existing `.rs` files, sorted.
 listed=$(bash "$run" --list)
@@ -49,10 +51,15 @@ with=$(bash "$run") || fail "run.sh failed beside the escaped crate:"$'\n'"$with
 rm -r "$reg/other-2.0"
 without=$(bash "$run") || fail "run.sh failed:"$'\n'"$without"
 [ "$with" = "$without" ] || fail "the report changed with the unrelated crate beside:"$'\n'"$with"$'\n'"---"$'\n'"$without"
+# The refused item of a macro invocation is counted in the summary and listed in the report only.
 summary="not installed, so not checked: librust-absent-dev
-2 files (0 refused by the lexer), 3 field types, 0 items in macro_rules! bodies skipped, 0 items in macro invocations (0 refused)
+refused items inside macro invocations, not counted (1 of 1):
+  (listed in $tmp/report.txt)
+2 files (0 refused by the lexer), 3 field types, 0 items in macro_rules! bodies skipped, 1 items in macro invocations (1 refused)
 2 items, 0 failed"
 [ "$with" = "$summary" ] || fail "run.sh reported:"$'\n'"$with"$'\n'"instead of:"$'\n'"$summary"
+grep -q "^  $reg/listed-1.0/src/nested/mod.rs:2:" "$tmp/report.txt" ||
+  fail "the report file does not list the refused item:"$'\n'"$(cat "$tmp/report.txt")"
 
 # None of the packages installed: a visible skip, and success.
 printf 'librust-absent-dev\n' >"$tmp/packages.txt"

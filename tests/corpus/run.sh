@@ -9,7 +9,8 @@
 #                                 none of the packages is installed
 #   tests/corpus/run.sh --list    prints the files it would check, one a line
 #
-# VELTO_CORPUS_PACKAGES names another package list, VELTO_CORPUS an already built velto_corpus.
+# VELTO_CORPUS_PACKAGES names another package list, VELTO_CORPUS an already built velto_corpus,
+# VELTO_CORPUS_REPORT the file for the whole report (default target/corpus-report.txt).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 packages=${VELTO_CORPUS_PACKAGES:-tests/corpus/packages.txt}
@@ -52,4 +53,15 @@ if [ -z "$corpus" ]; then
     { cat "$work/build.log"; exit 1; }
   corpus=build/cpp/tests/corpus/velto_corpus
 fi
-"$corpus" --files "$work/files"
+# The items of macro invocations that the parser refuses are listed, not counted (such input need
+# not be Rust): some hundreds of lines, kept in the report file and left out here.
+report=${VELTO_CORPUS_REPORT:-target/corpus-report.txt}
+mkdir -p "$(dirname "$report")"
+status=0
+"$corpus" --files "$work/files" >"$report" || status=$?
+awk -v report="$report" '
+  /^refused items inside macro invocations/ { print; print "  (listed in " report ")"; skip = 1; next }
+  skip && /^  / { next }
+  { skip = 0; print }
+' "$report"
+exit $status
