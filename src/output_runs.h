@@ -27,7 +27,8 @@
   X(kCustomTrait, VELTO_RT_VELTO_CUSTOM_TRAIT " <") \
   X(kCustomFor, "> for") \
   X(kCustomBody, "{ type " VELTO_RT_CURRENT_CRATE_NAME " = " VELTO_RT_MARKER_STRUCT " ;") \
-  X(kStaticAssert, "fn " VELTO_RT_STATIC_ASSERT " ( ) {") \
+  X(kStaticAssert, "const " VELTO_RT_STATIC_ASSERT " : ( ) = {") \
+  X(kStaticAssertEnd, "} ;") \
   X(kCustomEnd, "} } ;") \
   X(kInline, "# [ inline ]") \
   X(kCheckHead, "{ let _ = || { " VELTO_RT_CAST_CHECK " :: <") \

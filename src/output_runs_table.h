@@ -302,11 +302,16 @@ inline constexpr velto_token kTokens[] = {
   {VELTO_IDENT, 0, 0, 0, 928, 17, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kStaticAssert
-  {VELTO_IDENT, 0, 0, 0, 947, 2, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 950, 15, 0, 0, 0, 0, 0},
-  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
-  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
+  {VELTO_IDENT, 0, 0, 0, 947, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 953, 15, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4},
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
+  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  // kStaticAssertEnd
+  {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kCustomEnd
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
@@ -314,25 +319,25 @@ inline constexpr velto_token kTokens[] = {
   // kInline
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3},
-  {VELTO_IDENT, 0, 0, 0, 980, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 990, 6, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kCheckHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 990, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 994, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1000, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1004, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1006, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1016, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1015, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1025, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1028, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1038, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -340,18 +345,18 @@ inline constexpr velto_token kTokens[] = {
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1051, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1055, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1061, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1065, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1062, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1072, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1071, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1081, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1084, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1094, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -362,35 +367,35 @@ inline constexpr velto_token kTokens[] = {
   // kAllowUnusedUnsafe
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 6},
-  {VELTO_IDENT, 0, 0, 0, 1110, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1120, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
-  {VELTO_IDENT, 0, 0, 0, 1118, 13, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1128, 13, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kAllowTransmute
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9},
-  {VELTO_IDENT, 0, 0, 0, 1139, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1149, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8},
-  {VELTO_IDENT, 0, 0, 0, 1147, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1157, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1157, 20, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1167, 20, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kUnsafe
-  {VELTO_IDENT, 0, 0, 0, 1181, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1191, 6, 0, 0, 0, 0, 0},
   // kTransmuteHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1192, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1202, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1201, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1211, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1214, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1224, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -408,8 +413,8 @@ inline constexpr velto_token kTokens[] = {
 };
 inline constexpr uint8_t kGroups[] = {
   0, 2, 4, 7, 15, 20, 1, 3, 6, 15, 21, 2, 1, 2, 0, 1, 3, 5, 6, 7, 9, 11, 13, 14,
-  45, 79, 81, 1, 4, 17, 18, 19, 1, 5, 18, 19, 20, 21, 3, 4, 6, 8, 10, 2, 3, 0, 2, 3,
-  4, 0, 1, 1, 3, 0, 6, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 1, 0, 0,
+  45, 79, 81, 1, 4, 17, 18, 19, 1, 5, 18, 19, 20, 21, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4,
+  6, 0, 0, 1, 1, 3, 0, 6, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 1, 0, 0,
 };
 // Per run: first token, token count, first group entry, group entry count.
 inline constexpr uint32_t kPlaces[][4] = {
@@ -431,20 +436,21 @@ inline constexpr uint32_t kPlaces[][4] = {
   {262, 10, 45, 0}, // kCustomTrait
   {272, 2, 45, 0}, // kCustomFor
   {274, 6, 45, 1}, // kCustomBody
-  {280, 5, 46, 3}, // kStaticAssert
-  {285, 3, 49, 2}, // kCustomEnd
-  {288, 4, 51, 2}, // kInline
-  {292, 19, 53, 2}, // kCheckHead
-  {311, 18, 55, 1}, // kCheckEnd
-  {329, 3, 56, 2}, // kMarkerEnd
-  {332, 7, 58, 4}, // kAllowUnusedUnsafe
-  {339, 10, 62, 4}, // kAllowTransmute
-  {349, 1, 66, 0}, // kUnsafe
-  {350, 13, 66, 1}, // kTransmuteHead
-  {363, 1, 67, 0}, // kTypeComma
-  {364, 1, 67, 0}, // kTypeEnd
-  {365, 2, 67, 2}, // kBodyEnd
-  {367, 1, 69, 1}, // kParenOpen
-  {368, 1, 70, 1}, // kParenClose
+  {280, 7, 46, 3}, // kStaticAssert
+  {287, 2, 49, 1}, // kStaticAssertEnd
+  {289, 3, 50, 2}, // kCustomEnd
+  {292, 4, 52, 2}, // kInline
+  {296, 19, 54, 2}, // kCheckHead
+  {315, 18, 56, 1}, // kCheckEnd
+  {333, 3, 57, 2}, // kMarkerEnd
+  {336, 7, 59, 4}, // kAllowUnusedUnsafe
+  {343, 10, 63, 4}, // kAllowTransmute
+  {353, 1, 67, 0}, // kUnsafe
+  {354, 13, 67, 1}, // kTransmuteHead
+  {367, 1, 68, 0}, // kTypeComma
+  {368, 1, 68, 0}, // kTypeEnd
+  {369, 2, 68, 2}, // kBodyEnd
+  {371, 1, 70, 1}, // kParenOpen
+  {372, 1, 71, 1}, // kParenClose
 };
 // clang-format on
