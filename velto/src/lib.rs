@@ -58,7 +58,9 @@
 //! use core::marker::PhantomData;
 //! use velto::Velto;
 //!
-//! /// A tag type of one's own is trivial once marked.
+//! /// A tag type of one's own is trivial once marked; `Default` lets any
+//! /// code make one, as a cast does.
+//! #[derive(Default)]
 //! struct Meters;
 //!
 //! #[derive(Velto)]
