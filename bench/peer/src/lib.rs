@@ -252,8 +252,7 @@ fn expand_velto_custom(input: &DeriveInput) -> Result<TokenStream2> {
     let static_assert = if trivial.is_empty() {
         TokenStream2::new()
     } else {
-        let block = trivial_block(&trivial);
-        quote! { fn __static_assert() { #block } }
+        quote! { const __static_assert: () = { #( ::velto::__private::assert_trivial::<#trivial>(); )* }; }
     };
     Ok(quote! {
         const _: () = {
