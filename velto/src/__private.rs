@@ -26,7 +26,7 @@ use core::mem::{align_of, align_of_val, size_of, size_of_val, ManuallyDrop};
     note = "a trivial field's type must implement `Default`, so that any code may make its \
             value; add `#[derive(Default)]` to a marker type of your own"
 )]
-pub trait Trivial {}
+pub trait Trivial: sealed::Trivial {}
 
 #[diagnostic::do_not_recommend]
 impl<T: Default> Trivial for T {}
@@ -104,6 +104,12 @@ impl<T: Default> Trivial for T {}
 ///     pub struct Token(());
 /// }
 /// velto::__private::assert_trivial::<gate::Token>();
+/// ```
+///
+/// ```compile_fail,E0277
+/// // Declaring a type trivial without `Default` is refused.
+/// struct Token(());
+/// impl velto::__private::Trivial for Token {}
 /// ```
 #[inline(always)]
 pub const fn assert_trivial<T: Trivial>() {
@@ -302,6 +308,11 @@ pub unsafe trait VeltoCustom<From: ?Sized> {
 
 mod sealed {
     use super::{Shared, Unique, VeltoCustom};
+
+    /// Implemented exactly where [`super::Trivial`] is, so that no crate can declare a type
+    /// trivial without `Default`.
+    pub trait Trivial {}
+    impl<T: Default> Trivial for T {}
 
     /// Implemented exactly where [`super::Cast`] is, so no crate but this one
     /// can implement that trait.
