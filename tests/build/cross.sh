@@ -7,6 +7,8 @@
 #                      runtime. A fixture that does use the runtime must be caught by the same check.
 #   cross.sh warnings  every unit with each host compiler at hand, -Wall -Wextra -Werror, at the
 #                      build script's -Og and at -O2 with the checked invariants.
+#   cross.sh symbols ARCHIVE [PREFIX]
+#                      the symbol check alone, on an archive built elsewhere.
 #   cross.sh missing   names the tools that are not installed (the parts that need them are skipped).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -168,5 +170,9 @@ case ${1:-} in
   targets) targets_check ;;
   warnings) warnings_check ;;
   missing) missing ;;
+  symbols)
+    foreign=$(foreign_symbols "$2" "${3:-}")
+    [ -z "$foreign" ] || { echo "$2 references symbols outside the C library:" $foreign; exit 1; }
+    ;;
   *) echo "usage: $0 targets|warnings|missing" >&2; exit 2 ;;
 esac
