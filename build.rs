@@ -51,7 +51,7 @@ const GNU_FLAGS: &[&str] = &[
 const MSVC_FLAGS: &[&str] = &["/nologo", "/std:c++20", "/O1", "/GR-", "/utf-8", "/W0"];
 
 /// The oldest compilers whose C++20 support covers the core.
-const NEEDED: &str = "GCC (g++) 10 or newer, or Clang (clang++) 13 or newer, or MSVC 19.29 (Visual Studio 2019 16.10) or newer";
+const NEEDED: &str = "GCC (g++) 10 or newer, or Clang (clang++) 13 or newer, or MSVC 19.29 (Visual Studio 2019 16.11) or newer";
 
 /// What the core needs of the compiler, in a few lines: the C++20 mode itself (`consteval` is
 /// no keyword before it) and nothing of the standard library, which the core does not use.
