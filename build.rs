@@ -109,7 +109,7 @@ fn main() {
             flags.push(flag.to_string());
         }
         let features = env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
-        let crt_static = features.split(',').any(|f| f == "crt-static");
+        let crt_static = format!(",{features},").contains(",crt-static,");
         flags.push(if crt_static { "/MT" } else { "/MD" }.to_string());
         // clang-cl builds for its own host unless told; cl.exe is per target already.
         if stem(&cxx.program).eq_ignore_ascii_case("clang-cl") {
@@ -132,11 +132,10 @@ fn main() {
         println!("cargo:rerun-if-changed={}", file.display());
     }
 
-    let jobs: usize = env::var("NUM_JOBS")
-        .ok()
-        .and_then(|j| j.parse().ok())
-        .unwrap_or(2)
-        .max(1);
+    let jobs = match env::var("NUM_JOBS") {
+        Ok(j) => number(&j).unwrap_or(2).max(1) as usize,
+        Err(_) => 2,
+    };
     let units = unity_units(&sources, jobs, &out);
     let object_ext = if msvc { "obj" } else { "o" };
     let mut commands = Vec::new();
@@ -219,7 +218,7 @@ impl Lookup {
     fn names(&self, base: &str) -> [String; 4] {
         [
             format!("{base}_{}", self.target),
-            format!("{base}_{}", self.target.replace('-', "_")),
+            format!("{base}_{}", underscores(&self.target)),
             format!("{}_{base}", self.kind),
             base.to_string(),
         ]
@@ -279,12 +278,45 @@ impl Tool {
 
 /// The file name of a program without `.exe` and a version suffix (`clang-cl-14` is `clang-cl`).
 fn stem(program: &str) -> &str {
-    let name = program.rsplit(['/', '\\']).next().unwrap_or(program);
-    let name = name
-        .strip_suffix(".exe")
-        .or_else(|| name.strip_suffix(".EXE"))
-        .unwrap_or(name);
-    name.trim_end_matches(|c: char| c.is_ascii_digit() || c == '.' || c == '-')
+    let bytes = program.as_bytes();
+    let mut start = bytes.len();
+    while start > 0 && bytes[start - 1] != b'/' && bytes[start - 1] != b'\\' {
+        start -= 1;
+    }
+    let mut end = bytes.len();
+    if end - start > 4 && bytes[end - 4..].eq_ignore_ascii_case(b".exe") {
+        end -= 4;
+    }
+    while end > start
+        && (bytes[end - 1].is_ascii_digit() || bytes[end - 1] == b'.' || bytes[end - 1] == b'-')
+    {
+        end -= 1;
+    }
+    &program[start..end]
+}
+
+/// A decimal number of plain digits.
+fn number(text: &str) -> Option<u32> {
+    let mut value: u32 = 0;
+    if text.is_empty() {
+        return None;
+    }
+    for &b in text.as_bytes() {
+        if !b.is_ascii_digit() {
+            return None;
+        }
+        value = value.checked_mul(10)?.checked_add(u32::from(b - b'0'))?;
+    }
+    Some(value)
+}
+
+/// `text` with every `-` written as `_`.
+fn underscores(text: &str) -> String {
+    let mut out = String::new();
+    for c in text.chars() {
+        out.push(if c == '-' { '_' } else { c });
+    }
+    out
 }
 
 /// Whether the compiler takes MSVC-style flags: `cl` or `clang-cl`, also behind a wrapper such as
@@ -392,13 +424,17 @@ fn vc_tools() -> Option<PathBuf> {
             let name = entry.file_name().to_string_lossy().to_string();
             let mut version = Vec::new();
             for part in name.split('.') {
-                version.push(part.parse::<u32>().unwrap_or(0));
+                version.push(number(part).unwrap_or(0));
             }
             // Host tools of the machine's own kind first, else x64 ones (Windows on Arm runs them).
             for host_dir in [host.as_str(), "Hostx64"] {
                 let dir = entry.path().join("bin").join(host_dir).join(target);
                 if dir.join("cl.exe").is_file() {
-                    if best.as_ref().map_or(true, |b| version > b.0) {
+                    let newer = match &best {
+                        Some(b) => version > b.0,
+                        None => true,
+                    };
+                    if newer {
                         best = Some((version, dir));
                     }
                     break;
@@ -587,12 +623,23 @@ fn unity_units(sources: &[PathBuf], jobs: usize, out: &Path) -> Vec<PathBuf> {
 
 /// Quotes `arg` for a POSIX shell when it holds anything but plain word characters.
 fn quote(arg: &str) -> String {
-    let plain = |c: char| c.is_ascii_alphanumeric() || "_-+=/.,:@%".contains(c);
-    if !arg.is_empty() && arg.chars().all(plain) {
-        arg.to_string()
-    } else {
-        format!("'{}'", arg.replace('\'', r"'\''"))
+    let mut plain = !arg.is_empty();
+    for &b in arg.as_bytes() {
+        plain &= b.is_ascii_alphanumeric() || b"_-+=/.,:@%".contains(&b);
     }
+    if plain {
+        return arg.to_string();
+    }
+    let mut quoted = String::from("'");
+    for c in arg.chars() {
+        if c == '\'' {
+            quoted.push_str(r"'\''");
+        } else {
+            quoted.push(c);
+        }
+    }
+    quoted.push('\'');
+    quoted
 }
 
 /// One running compiler: the job's index and the jobserver token it holds (none for the one
@@ -811,7 +858,7 @@ mod jobserver {
                 (open()?, open()?)
             } else {
                 let (r, w) = auth.split_once(',')?;
-                let (r, w): (i32, i32) = (r.parse().ok()?, w.parse().ok()?);
+                let (r, w) = (super::number(r)? as i32, super::number(w)? as i32);
                 // Only descriptors that are open pipes are cargo's; anything else is left alone.
                 for fd in [r, w] {
                     let meta = std::fs::metadata(format!("/dev/fd/{fd}")).ok()?;
