@@ -96,6 +96,7 @@ std::string layout(std::string_view name) {
         :: velto :: __private :: Layout :: < Self :: From > :: SIZE ,
         :: velto :: __private :: Layout :: < Self > :: ALIGN ,
         :: velto :: __private :: Layout :: < Self :: From > :: ALIGN ,
+        _from ,
       ) ;
     }
   )";
@@ -136,6 +137,7 @@ TEST(DeriveVelto, PlainStruct) {
             :: velto :: __private :: Layout :: < Self :: From > :: SIZE ,
             :: velto :: __private :: Layout :: < Self > :: ALIGN ,
             :: velto :: __private :: Layout :: < Self :: From > :: ALIGN ,
+            _from ,
           ) ;
         }
         unsafe { & * ( _from as * const Self :: From as * const Self ) }
@@ -152,6 +154,7 @@ TEST(DeriveVelto, PlainStruct) {
             :: velto :: __private :: Layout :: < Self :: From > :: SIZE ,
             :: velto :: __private :: Layout :: < Self > :: ALIGN ,
             :: velto :: __private :: Layout :: < Self :: From > :: ALIGN ,
+            _from ,
           ) ;
         }
         unsafe { & mut * ( _from as * mut Self :: From as * mut Self ) }

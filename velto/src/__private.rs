@@ -177,9 +177,13 @@ impl<T: ?Sized> LayoutUnsized for Layout<T> {}
 /// `S` and `F` must have the same size, and the struct's alignment must not
 /// exceed the field's (a `packed` struct's lower alignment is fine). `name`
 /// is the struct's name, for the message. Each layout value is a function
-/// that computes it (see [`Layout`]); values given as `None` (unsized types)
-/// cannot be compared and are accepted. The generated `Velto` impl
-/// calls this in builds with debug assertions.
+/// that computes it (see [`Layout`]). A value is `None` where the type's
+/// size is not known where the impl is written: an unsized field, or a
+/// struct generic over a `?Sized` field type. The layouts are then measured
+/// on `from`, the reference being cast, and on the struct it becomes, with
+/// the pointer's metadata: so every instantiation is checked, a generic
+/// struct at a sized parameter as a non-generic one. The generated `Velto`
+/// impl calls this in builds with debug assertions.
 ///
 /// ```
 /// use velto::__private::{assert_layout, Layout, LayoutUnsized};
@@ -193,9 +197,10 @@ impl<T: ?Sized> LayoutUnsized for Layout<T> {}
 ///     Layout::<u32>::SIZE,
 ///     Layout::<Packed>::ALIGN,
 ///     Layout::<u32>::ALIGN,
+///     &7,
 /// );
-/// assert_layout::<[u8], [u8]>("Bytes", None, None, None, None);
-/// assert_layout::<u32, u32>("Same", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 4));
+/// assert_layout::<[u8], [u8]>("Bytes", None, None, None, None, b"abc");
+/// assert_layout::<u32, u32>("Same", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 4), &7);
 /// ```
 ///
 /// A mismatch panics with a message that names the struct and both layouts:
@@ -208,14 +213,26 @@ impl<T: ?Sized> LayoutUnsized for Layout<T> {}
 ///     payload.downcast_ref::<String>().unwrap().clone()
 /// }
 ///
-/// let wide = message(|| assert_layout::<u64, u32>("Wide", Some(|| 8), Some(|| 4), Some(|| 8), Some(|| 4)));
+/// let wide = message(|| {
+///     assert_layout::<u64, u32>("Wide", Some(|| 8), Some(|| 4), Some(|| 8), Some(|| 4), &7)
+/// });
 /// assert!(wide.contains("`Wide` has size 8 and alignment 8"), "{wide}");
 /// assert!(wide.contains("field type `u32` has size 4 and alignment 4"), "{wide}");
 ///
 /// let over_aligned = message(|| {
-///     assert_layout::<u32, [u8; 4]>("Al", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 1))
+///     assert_layout::<u32, [u8; 4]>("Al", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 1), &[0; 4])
 /// });
 /// assert!(over_aligned.contains("`Al` has size 4 and alignment 4"), "{over_aligned}");
+///
+/// // Measured: a struct with a two-byte prefix before its unsized field.
+/// #[repr(C)]
+/// struct Prefixed {
+///     prefix: u16,
+///     tail: [u16],
+/// }
+/// let measured = message(|| assert_layout::<Prefixed, [u16]>("Prefixed", None, None, None, None, &[1, 2]));
+/// assert!(measured.contains("`Prefixed` has size 6 and alignment 2"), "{measured}");
+/// assert!(measured.contains("has size 4 and alignment 2"), "{measured}");
 /// ```
 #[inline]
 #[track_caller]
@@ -225,18 +242,33 @@ pub fn assert_layout<S: ?Sized, F: ?Sized>(
     size_f: Option<fn() -> usize>,
     align_s: Option<fn() -> usize>,
     align_f: Option<fn() -> usize>,
+    from: &F,
 ) {
-    if let (Some(size_s), Some(size_f), Some(align_s), Some(align_f)) =
-        (size_s, size_f, align_s, align_f)
-    {
-        let (size_s, size_f, align_s, align_f) = (size_s(), size_f(), align_s(), align_f());
-        if size_s != size_f || align_s > align_f {
-            layout_mismatch(
-                name,
-                core::any::type_name::<F>(),
-                [size_s, align_s, size_f, align_f],
-            );
+    let [size_s, align_s, size_f, align_f] = match (size_s, size_f, align_s, align_f) {
+        (Some(size_s), Some(size_f), Some(align_s), Some(align_f)) => {
+            [size_s(), align_s(), size_f(), align_f()]
         }
+        // The pointer cast of the generated impl keeps the metadata, so the two references have
+        // the same size; anything else is not measured.
+        _ if size_of::<&S>() == size_of::<&F>() => {
+            // SAFETY: `&F` and `&S` have the same metadata, and the struct is measured, never
+            // read: size and alignment come from its type and the pointer's metadata.
+            let target = unsafe { core::mem::transmute_copy::<&F, &S>(&from) };
+            [
+                size_of_val(target),
+                align_of_val(target),
+                size_of_val(from),
+                align_of_val(from),
+            ]
+        }
+        _ => return,
+    };
+    if size_s != size_f || align_s > align_f {
+        layout_mismatch(
+            name,
+            core::any::type_name::<F>(),
+            [size_s, align_s, size_f, align_f],
+        );
     }
 }
 

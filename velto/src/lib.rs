@@ -100,7 +100,7 @@
 //! | a trivial field whose type does not implement `Default` | the type checker, at the field's type (`E0277`) | `cargo check` and `cargo build` |
 //! | a trivial field that is not zero-sized with alignment 1, or of a type without values | constant evaluation of the generated checks (`E0080`) | `cargo build` (debug and release) and `cargo test`, once a cast of the struct is compiled, and wherever a `const fn` cast is evaluated (a `static` or `const` initializer, so `cargo check` too); not `cargo check` for casts that are only compiled, since it generates no code |
 //! | a struct whose size or alignment does not fit its field, for a cast function (a struct an attribute macro changed after the derive, at any generic parameter) | the cast function itself, before it returns | at run time in every profile, as a panic; a `const fn` cast evaluated at compile time stops the build (`E0080`) |
-//! | the same for `Velto::velto`/`velto_mut` | a panic of the generated function | builds with debug assertions, for a struct whose size is known where it is declared (not one generic over a `?Sized` field type) |
+//! | the same for `Velto::velto`/`velto_mut` | a panic of the generated function | builds with debug assertions, at every instantiation of a generic struct and for unsized fields |
 //! | a derive input that uses the name `VeltoCurrentCrate` (`VeltoCustom` only) | the derive itself, at the name | `cargo check` and `cargo build` |
 //!
 //! # Limits

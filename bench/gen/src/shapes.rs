@@ -346,6 +346,7 @@ impl Item {
                 ::velto::__private::Layout::<Self::From>::SIZE,
                 ::velto::__private::Layout::<Self>::ALIGN,
                 ::velto::__private::Layout::<Self::From>::ALIGN,
+                _from,
             );
         }}
 ",

@@ -215,6 +215,7 @@ fn expand_velto(input: &DeriveInput) -> Result<TokenStream2> {
                 ::velto::__private::Layout::<Self::From>::SIZE,
                 ::velto::__private::Layout::<Self>::ALIGN,
                 ::velto::__private::Layout::<Self::From>::ALIGN,
+                _from,
             );
         }
     };
