@@ -117,6 +117,12 @@ stage "clippy" cargo clippy --workspace --all-targets -- -D warnings
 stage "Rust tests (doctests, end-to-end, proc-macro server)" cargo test --workspace
 stage "benchmark tooling tests" cargo test --manifest-path bench/gen/Cargo.toml
 stage "build script" bash tests/build/run.sh
+# The core for other platforms and compilers (tests/build/cross.sh); what is not installed is named.
+cross_missing=$(bash tests/build/cross.sh missing)
+[ -z "$cross_missing" ] ||
+  printf 'skipped %-56s (not installed: %s)\n' "parts of the two stages below" "$cross_missing"
+stage "core warning-free: g++, clang++, clang++-19" bash tests/build/cross.sh warnings
+stage "core for 7 targets: no system header, no C++ runtime" bash tests/build/cross.sh targets
 stage "packages" bash tests/package/run.sh
 
 # The closing line in the plain "N passed, N failed" form that test reports understand.

@@ -11,8 +11,7 @@
 #ifndef VELTO_ABI_H
 #define VELTO_ABI_H
 
-#include <stddef.h>
-#include <stdint.h>
+#include "base/types.h"
 
 #ifdef __cplusplus
 extern "C" {

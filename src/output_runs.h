@@ -19,7 +19,7 @@
   X(kAssertTrivialEnd, "> ( ) ;") \
   X(kClose, "}") \
   X(kLayoutHead, "# [ cfg ( debug_assertions ) ] { # [ allow ( unused_imports ) ] use " VELTO_RT_LAYOUT_UNSIZED " ; " VELTO_RT_ASSERT_LAYOUT " :: < Self , Self :: " VELTO_RT_FROM " > (") \
-  X(kLayoutTail, ", " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_ALIGN " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_ALIGN " , ) ; }") \
+  X(kLayoutTail, ", " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_ALIGN " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_ALIGN " , _from , ) ; }") \
   X(kVeltoBody, "unsafe { & * ( _from as * const Self :: " VELTO_RT_FROM " as * const Self ) } }") \
   X(kVeltoMutBody, "unsafe { & mut * ( _from as * mut Self :: " VELTO_RT_FROM " as * mut Self ) } } }") \
   X(kCustomHead, "const _ : ( ) = { # [ non_exhaustive ]") \
@@ -27,7 +27,8 @@
   X(kCustomTrait, VELTO_RT_VELTO_CUSTOM_TRAIT " <") \
   X(kCustomFor, "> for") \
   X(kCustomBody, "{ type " VELTO_RT_CURRENT_CRATE_NAME " = " VELTO_RT_MARKER_STRUCT " ;") \
-  X(kStaticAssert, "fn " VELTO_RT_STATIC_ASSERT " ( ) {") \
+  X(kStaticAssert, "const " VELTO_RT_STATIC_ASSERT " : ( ) = {") \
+  X(kStaticAssertEnd, "} ;") \
   X(kCustomEnd, "} } ;") \
   X(kInline, "# [ inline ]") \
   X(kCheckHead, "{ let _ = || { " VELTO_RT_CAST_CHECK " :: <") \

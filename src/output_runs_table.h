@@ -214,56 +214,58 @@ inline constexpr velto_token kTokens[] = {
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_IDENT, 0, 0, 0, 638, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 646, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kVeltoBody
-  {VELTO_IDENT, 0, 0, 0, 651, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 659, 6, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 18},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 17},
-  {VELTO_IDENT, 0, 0, 0, 666, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 672, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 674, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 680, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 677, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 683, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 685, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 691, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 691, 4, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 696, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 699, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 704, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 701, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 707, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 709, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 715, 4, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kVeltoMutBody
-  {VELTO_IDENT, 0, 0, 0, 717, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 725, 6, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 19},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 728, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 736, 3, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 18},
-  {VELTO_IDENT, 0, 0, 0, 736, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 742, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 744, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 750, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 747, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 751, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 755, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 759, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 759, 4, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 764, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 767, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 772, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 769, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 773, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 777, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 781, 4, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kCustomHead
-  {VELTO_IDENT, 0, 0, 0, 785, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 791, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 793, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 799, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
@@ -271,42 +273,47 @@ inline constexpr velto_token kTokens[] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 10},
-  {VELTO_IDENT, 0, 0, 0, 807, 14, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 815, 14, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 8},
   // kCustomMarker
-  {VELTO_IDENT, 0, 0, 0, 823, 6, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 830, 17, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 831, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 838, 17, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2},
-  {VELTO_IDENT, 0, 0, 0, 852, 6, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 859, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 860, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 867, 4, 0, 0, 0, 0, 0},
   // kCustomTrait
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 866, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 874, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 875, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 883, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 888, 11, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 896, 11, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
   // kCustomFor
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 903, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 911, 3, 0, 0, 0, 0, 0},
   // kCustomBody
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 908, 4, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 913, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 916, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 921, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 928, 17, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 936, 17, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kStaticAssert
-  {VELTO_IDENT, 0, 0, 0, 947, 2, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 950, 15, 0, 0, 0, 0, 0},
-  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
-  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2},
+  {VELTO_IDENT, 0, 0, 0, 955, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 961, 15, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4},
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
+  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  // kStaticAssertEnd
+  {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kCustomEnd
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
@@ -314,25 +321,25 @@ inline constexpr velto_token kTokens[] = {
   // kInline
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3},
-  {VELTO_IDENT, 0, 0, 0, 980, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 998, 6, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kCheckHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 990, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 994, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1008, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1012, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1006, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1024, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1015, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1033, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1028, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1046, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -340,18 +347,18 @@ inline constexpr velto_token kTokens[] = {
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1051, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1055, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1069, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1073, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1062, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1080, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1071, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1089, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1084, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1102, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -362,35 +369,35 @@ inline constexpr velto_token kTokens[] = {
   // kAllowUnusedUnsafe
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 6},
-  {VELTO_IDENT, 0, 0, 0, 1110, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1128, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
-  {VELTO_IDENT, 0, 0, 0, 1118, 13, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1136, 13, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kAllowTransmute
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9},
-  {VELTO_IDENT, 0, 0, 0, 1139, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1157, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8},
-  {VELTO_IDENT, 0, 0, 0, 1147, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1165, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1157, 20, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1175, 20, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kUnsafe
-  {VELTO_IDENT, 0, 0, 0, 1181, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1199, 6, 0, 0, 0, 0, 0},
   // kTransmuteHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1192, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1210, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1201, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1219, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1214, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1232, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -408,8 +415,8 @@ inline constexpr velto_token kTokens[] = {
 };
 inline constexpr uint8_t kGroups[] = {
   0, 2, 4, 7, 15, 20, 1, 3, 6, 15, 21, 2, 1, 2, 0, 1, 3, 5, 6, 7, 9, 11, 13, 14,
-  45, 79, 81, 1, 4, 17, 18, 19, 1, 5, 18, 19, 20, 21, 3, 4, 6, 8, 10, 2, 3, 0, 2, 3,
-  4, 0, 1, 1, 3, 0, 6, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 1, 0, 0,
+  45, 81, 83, 1, 4, 17, 18, 19, 1, 5, 18, 19, 20, 21, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4,
+  6, 0, 0, 1, 1, 3, 0, 6, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 1, 0, 0,
 };
 // Per run: first token, token count, first group entry, group entry count.
 inline constexpr uint32_t kPlaces[][4] = {
@@ -423,28 +430,29 @@ inline constexpr uint32_t kPlaces[][4] = {
   {70, 4, 12, 2}, // kAssertTrivialEnd
   {74, 1, 14, 1}, // kClose
   {75, 46, 15, 10}, // kLayoutHead
-  {121, 82, 25, 2}, // kLayoutTail
-  {203, 20, 27, 5}, // kVeltoBody
-  {223, 22, 32, 6}, // kVeltoMutBody
-  {245, 11, 38, 5}, // kCustomHead
-  {256, 6, 43, 2}, // kCustomMarker
-  {262, 10, 45, 0}, // kCustomTrait
-  {272, 2, 45, 0}, // kCustomFor
-  {274, 6, 45, 1}, // kCustomBody
-  {280, 5, 46, 3}, // kStaticAssert
-  {285, 3, 49, 2}, // kCustomEnd
-  {288, 4, 51, 2}, // kInline
-  {292, 19, 53, 2}, // kCheckHead
-  {311, 18, 55, 1}, // kCheckEnd
-  {329, 3, 56, 2}, // kMarkerEnd
-  {332, 7, 58, 4}, // kAllowUnusedUnsafe
-  {339, 10, 62, 4}, // kAllowTransmute
-  {349, 1, 66, 0}, // kUnsafe
-  {350, 13, 66, 1}, // kTransmuteHead
-  {363, 1, 67, 0}, // kTypeComma
-  {364, 1, 67, 0}, // kTypeEnd
-  {365, 2, 67, 2}, // kBodyEnd
-  {367, 1, 69, 1}, // kParenOpen
-  {368, 1, 70, 1}, // kParenClose
+  {121, 84, 25, 2}, // kLayoutTail
+  {205, 20, 27, 5}, // kVeltoBody
+  {225, 22, 32, 6}, // kVeltoMutBody
+  {247, 11, 38, 5}, // kCustomHead
+  {258, 6, 43, 2}, // kCustomMarker
+  {264, 10, 45, 0}, // kCustomTrait
+  {274, 2, 45, 0}, // kCustomFor
+  {276, 6, 45, 1}, // kCustomBody
+  {282, 7, 46, 3}, // kStaticAssert
+  {289, 2, 49, 1}, // kStaticAssertEnd
+  {291, 3, 50, 2}, // kCustomEnd
+  {294, 4, 52, 2}, // kInline
+  {298, 19, 54, 2}, // kCheckHead
+  {317, 18, 56, 1}, // kCheckEnd
+  {335, 3, 57, 2}, // kMarkerEnd
+  {338, 7, 59, 4}, // kAllowUnusedUnsafe
+  {345, 10, 63, 4}, // kAllowTransmute
+  {355, 1, 67, 0}, // kUnsafe
+  {356, 13, 67, 1}, // kTransmuteHead
+  {369, 1, 68, 0}, // kTypeComma
+  {370, 1, 68, 0}, // kTypeEnd
+  {371, 2, 68, 2}, // kBodyEnd
+  {373, 1, 70, 1}, // kParenOpen
+  {374, 1, 71, 1}, // kParenClose
 };
 // clang-format on

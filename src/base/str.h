@@ -1,11 +1,9 @@
 // A view of bytes that some other storage owns: the core's one string type for names, texts and
-// messages. Only the C headers, so that every translation unit stays cheap to parse.
+// messages. No system header, so that every translation unit stays cheap to parse.
 #ifndef VELTO_BASE_STR_H
 #define VELTO_BASE_STR_H
 
-#include <stddef.h>
-#include <stdint.h>
-#include <string.h>
+#include "base/libc.h"
 
 namespace velto {
 

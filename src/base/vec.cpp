@@ -1,7 +1,5 @@
 #include "base/vec.h"
 
-#include <stdlib.h>
-
 namespace velto {
 
 bool vec_reserve(void** data, uint32_t* cap, size_t size, uint32_t need) {

@@ -7,12 +7,22 @@
 #ifndef VELTO_BASE_VEC_H
 #define VELTO_BASE_VEC_H
 
-#include <stddef.h>
-#include <stdint.h>
-#include <string.h>
-
 #include "base/check.h"
+#include "base/libc.h"
 #include "base/str.h"
+
+// Whether destroying a T does nothing. Clang and MSVC name the standard trait's built-in;
+// GCC 12 does not (and Clang 15 and newer deprecate GCC's older name).
+#if defined(_MSC_VER) && !defined(__clang__)
+#define VELTO_TRIVIALLY_DESTRUCTIBLE(T) __is_trivially_destructible(T)
+#elif defined(__has_builtin)
+#if __has_builtin(__is_trivially_destructible)
+#define VELTO_TRIVIALLY_DESTRUCTIBLE(T) __is_trivially_destructible(T)
+#endif
+#endif
+#ifndef VELTO_TRIVIALLY_DESTRUCTIBLE
+#define VELTO_TRIVIALLY_DESTRUCTIBLE(T) __has_trivial_destructor(T)
+#endif
 
 namespace velto {
 struct Place {};
@@ -97,10 +107,10 @@ class Vec {
   void pop() {
     if (len_ == 0) return;
     --len_;
-    if constexpr (!__has_trivial_destructor(T)) data_[len_].~T();
+    if constexpr (!VELTO_TRIVIALLY_DESTRUCTIBLE(T)) data_[len_].~T();
   }
   void clear() {
-    if constexpr (!__has_trivial_destructor(T))
+    if constexpr (!VELTO_TRIVIALLY_DESTRUCTIBLE(T))
       for (uint32_t i = 0; i < len_; ++i) data_[i].~T();
     len_ = 0;
   }
@@ -177,7 +187,7 @@ class Arena {
   // The elements of `v` as a view this arena owns; false (and `v` left alone) when memory ran out.
   template <class T>
   bool keep(Vec<T>& v, Slice<T>* out) {
-    static_assert(__has_trivial_destructor(T), "kept arrays hold plain views");
+    static_assert(VELTO_TRIVIALLY_DESTRUCTIBLE(T), "kept arrays hold plain views");
     if (v.empty()) {
       *out = Slice<T>();
       return true;

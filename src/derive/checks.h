@@ -13,6 +13,9 @@ namespace velto {
 // `repr` attributes come back as one combined error, the "requires" message first.
 Checked check_repr(const DeriveInput& input);
 
+// Refuses an input that names the marker struct of the VeltoCustom derive anywhere.
+Checked check_reserved_names(const DeriveInput& input);
+
 using FieldList = Slice<Field>;
 
 // The fields of a struct with named or unnamed fields; unit structs, enums and unions fail.

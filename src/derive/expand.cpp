@@ -35,15 +35,20 @@ Outcome<ExpandParts> expand_analyse(const DeriveInput& input) {
   return parts;
 }
 
-// `if false { ::velto::__private::assert_trivial::<T>(); ... }`, nothing without trivial fields.
-void expand_trivial_block(TokenStream& out, const TokenView& in, Slice<const Type*> types) {
-  if (types.empty()) return;
-  put(out, kTrivialOpen);
+// `::velto::__private::assert_trivial::<T>();` for each trivial field type.
+void expand_trivial_asserts(TokenStream& out, const TokenView& in, Slice<const Type*> types) {
   for (const Type* ty : types) {
     put(out, kAssertTrivial);
     print(out, in, *ty);
     put(out, kAssertTrivialEnd);
   }
+}
+
+// `if false { ::velto::__private::assert_trivial::<T>(); ... }`, nothing without trivial fields.
+void expand_trivial_block(TokenStream& out, const TokenView& in, Slice<const Type*> types) {
+  if (types.empty()) return;
+  put(out, kTrivialOpen);
+  expand_trivial_asserts(out, in, types);
   put(out, kClose);
 }
 
@@ -86,6 +91,8 @@ Checked expand_velto_into(DeriveInput&& input, TokenStream& out) {
 }
 
 Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
+  Checked names = check_reserved_names(input);
+  if (!names) return names.take_error();
   auto parts = expand_analyse(input);
   if (!parts) return parts.take_error();
 
@@ -99,10 +106,12 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   put(out, kCustomFor);
   expand_self_type(out, input);
   put(out, kCustomBody);
+  // A constant rather than a function: the cast evaluates it, so its checks hold for a `const fn`
+  // cast that is only ever evaluated at compile time as well as for one that is compiled.
   if (!parts->trivial.empty()) {
     put(out, kStaticAssert);
-    expand_trivial_block(out, input.tokens, parts->trivial);
-    put(out, kClose);
+    expand_trivial_asserts(out, input.tokens, parts->trivial);
+    put(out, kStaticAssertEnd);
   }
   put(out, kCustomEnd);
   return success();

@@ -71,7 +71,8 @@ Checked check_repr(const DeriveInput& input) {
   bool accepted = false;
   Error errors;
   for (const Attribute& attr : input.attrs) {
-    if (!attr.path.is_ident(input.tokens, "repr")) continue;
+    // The compiler reads the raw identifier `r#repr` as `repr`, so the check must too.
+    if (!attr.path.is_ident(input.tokens, "repr") && !attr.path.is_ident(input.tokens, "r#repr")) continue;
     switch (attr.args) {
       case AttrArgs::PathOnly: {
         TokenStream path;

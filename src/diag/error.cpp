@@ -1,6 +1,6 @@
 #include "diag/error.h"
 
-#include <stdlib.h>
+#include "base/libc.h"
 
 namespace velto {
 

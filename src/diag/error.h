@@ -80,7 +80,7 @@ struct Fail {};
 
 // Where a result keeps its value: constructed only on success. For plain values every special
 // member stays trivial, so the result travels in registers.
-template <class T, bool Plain = __is_trivially_copyable(T) && __has_trivial_destructor(T)>
+template <class T, bool Plain = __is_trivially_copyable(T) && VELTO_TRIVIALLY_DESTRUCTIBLE(T)>
 struct ResultSlot {
   ResultSlot() {}
   union {

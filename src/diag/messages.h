@@ -24,6 +24,9 @@ inline constexpr Str kUnitStruct = "Velto does not support unit structs";
 inline constexpr Str kEnum = "Velto does not support enums";
 inline constexpr Str kUnion = "Velto does not support unions";
 inline constexpr Str kSingleField = "Velto requires a struct with a single field";
+inline constexpr Str kReservedName =
+    "the name `VeltoCurrentCrate` is reserved by velto: the VeltoCustom derive declares its own item of that name "
+    "beside the impl; rename this one";
 inline constexpr Str kUnsafeField =
     "Velto does not support unsafe fields: a cast would bypass the invariant the field upholds";
 

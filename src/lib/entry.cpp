@@ -4,8 +4,7 @@
 #include "lib/entry.h"
 #include "diag/messages.h"
 
-#include <stdlib.h>
-
+#include "base/libc.h"
 #include "custom/function.h"
 #include "derive/derive.h"
 #include "diag/error.h"

@@ -3,8 +3,6 @@
 #ifndef VELTO_SYNTAX_AST_H
 #define VELTO_SYNTAX_AST_H
 
-#include <stddef.h>
-
 #include "base/str.h"
 #include "base/vec.h"
 #include "token/token.h"

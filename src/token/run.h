@@ -12,8 +12,6 @@
 #ifndef VELTO_TOKEN_RUN_H
 #define VELTO_TOKEN_RUN_H
 
-#include <stdint.h>
-
 #include "abi.h"
 #include "base/str.h"
 

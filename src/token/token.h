@@ -4,8 +4,6 @@
 #ifndef VELTO_TOKEN_TOKEN_H
 #define VELTO_TOKEN_TOKEN_H
 
-#include <stdint.h>
-
 #include "abi.h"
 #include "base/str.h"
 #include "base/vec.h"

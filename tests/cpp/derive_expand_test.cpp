@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "derive/derive.h"
+#include "diag/messages.h"
 #include "support/source.h"
 #include "syntax/grammar.h"
 
@@ -95,6 +96,7 @@ std::string layout(std::string_view name) {
         :: velto :: __private :: Layout :: < Self :: From > :: SIZE ,
         :: velto :: __private :: Layout :: < Self > :: ALIGN ,
         :: velto :: __private :: Layout :: < Self :: From > :: ALIGN ,
+        _from ,
       ) ;
     }
   )";
@@ -135,6 +137,7 @@ TEST(DeriveVelto, PlainStruct) {
             :: velto :: __private :: Layout :: < Self :: From > :: SIZE ,
             :: velto :: __private :: Layout :: < Self > :: ALIGN ,
             :: velto :: __private :: Layout :: < Self :: From > :: ALIGN ,
+            _from ,
           ) ;
         }
         unsafe { & * ( _from as * const Self :: From as * const Self ) }
@@ -151,6 +154,7 @@ TEST(DeriveVelto, PlainStruct) {
             :: velto :: __private :: Layout :: < Self :: From > :: SIZE ,
             :: velto :: __private :: Layout :: < Self > :: ALIGN ,
             :: velto :: __private :: Layout :: < Self :: From > :: ALIGN ,
+            _from ,
           ) ;
         }
         unsafe { & mut * ( _from as * mut Self :: From as * mut Self ) }
@@ -238,9 +242,9 @@ TEST(DeriveVeltoCustom, WithTrivialField) {
       pub struct VeltoCurrentCrate { }
       unsafe impl < 'a > :: velto :: __private :: VeltoCustom < str > for Path < 'a > {
         type CurrentCrate = VeltoCurrentCrate ;
-        fn __static_assert ( ) {
-          if false { :: velto :: __private :: assert_trivial :: < PhantomData <& 'a ( ) >> ( ) ; }
-        }
+        const __static_assert : ( ) = {
+          :: velto :: __private :: assert_trivial :: < PhantomData <& 'a ( ) >> ( ) ;
+        } ;
       }
     } ;
   )"));
@@ -270,7 +274,7 @@ TEST(DeriveVeltoCustom, Visibility) {
           # [ non_exhaustive ] pub ( in crate :: a ) struct VeltoCurrentCrate { }
           unsafe impl < T : Copy > :: velto :: __private :: VeltoCustom < u32 > for Id < T > where T : Default {
             type CurrentCrate = VeltoCurrentCrate ;
-            fn __static_assert ( ) { if false { :: velto :: __private :: assert_trivial :: < T > ( ) ; } }
+            const __static_assert : ( ) = { :: velto :: __private :: assert_trivial :: < T > ( ) ; } ;
           }
         } ;
       )"},
@@ -316,6 +320,66 @@ TEST(DeriveFailures, FirstFaultOnlyForBothDerives) {
       Expanded e = expand(c.item, fn);
       EXPECT_FALSE(e.ok);
       EXPECT_EQ(e.text, c.errors);
+    }
+  }
+}
+
+// The marker's name in any place of the input would meet the marker inside the derive's block.
+TEST(DeriveFailures, ReservedMarkerName) {
+  struct Case {
+    const char* item;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"#[repr(C)] pub struct VeltoCurrentCrate(u8);", "%s @ 1:23"},
+      {"#[repr(C)] pub struct Even<VeltoCurrentCrate>(u32, PhantomData<VeltoCurrentCrate>);", "%s @ 1:28"},
+      {"#[repr(C)] struct S(#[trivial] VeltoCurrentCrate, u32);", "%s @ 1:32"},
+      {"#[repr(C)] struct S(#[trivial] m::r#VeltoCurrentCrate, u32);", "%s @ 1:35"},
+      {"#[repr(C)] struct S<T>(T) where T: Into<[VeltoCurrentCrate; 1]>;", "%s @ 1:42"},
+      // Before every other check.
+      {"struct VeltoCurrentCrate;", "%s @ 1:8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    Expanded e = expand(c.item, expand_velto_custom);
+    EXPECT_FALSE(e.ok);
+    std::string errors = c.errors;
+    errors.replace(errors.find("%s"), 2, std::string(msg::kReservedName.data(), msg::kReservedName.size()));
+    EXPECT_EQ(e.text, errors);
+  }
+  // The Velto derive declares no marker, and a name that only contains the marker's is fine.
+  Expanded velto = expand("#[repr(C)] pub struct VeltoCurrentCrate(u8);", expand_velto);
+  EXPECT_TRUE(velto.ok) << velto.text;
+  Expanded longer = expand("#[repr(C)] struct S(VeltoCurrentCrateX, ::VeltoCurrentCrate2);", expand_velto_custom);
+  EXPECT_FALSE(longer.ok); // two non-trivial fields: the usual error, not the reserved name
+  EXPECT_EQ(longer.text, "Velto requires a struct with a single field @ cs");
+}
+
+// The compiler reads `#[r#repr(...)]` as `#[repr(...)]`.
+TEST(DeriveFailures, RawReprIsTheReprAttribute) {
+  struct Case {
+    const char* item;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"#[r#repr(C)] struct S(u8);", ""},
+      {"#[repr(C)] #[r#repr(align(64))] pub struct Custom(pub u8);",
+       "aligned repr on struct that implements Velto is not supported @ 1:21"},
+      {"#[r#repr(align(8))] struct S(u8);",
+       "Velto trait requires #[repr(transparent)] @ cs | aligned repr on struct that implements Velto is not "
+       "supported @ 1:10"},
+      // Inside the list a raw identifier is not read as the item: refused, which errs on the safe side.
+      {"#[repr(r#C)] struct S(u8);",
+       "Velto trait requires #[repr(transparent)] @ cs | unrecognized repr on struct that implements Velto @ 1:8"},
+  };
+  for (const Case& c : cases) {
+    for (Expand fn : {expand_velto, expand_velto_custom}) {
+      SCOPED_TRACE(std::string(c.item) + (fn == expand_velto ? " (Velto)" : " (VeltoCustom)"));
+      Expanded e = expand(c.item, fn);
+      EXPECT_EQ(e.ok, *c.errors == 0) << e.text;
+      if (*c.errors) {
+        EXPECT_EQ(e.text, c.errors);
+      }
     }
   }
 }

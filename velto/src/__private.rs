@@ -2,35 +2,71 @@
 //! everything here may change without notice.
 
 use core::marker::PhantomData;
-use core::mem::{align_of, size_of, ManuallyDrop};
+use core::mem::{align_of, align_of_val, size_of, size_of_val, ManuallyDrop};
 
-/// Refuses, at compile time, a type that is not zero-sized with alignment 1.
+/// The types a trivial field may have: every type that implements
+/// `Default`.
 ///
-/// The derives call `assert_trivial::<T>()` for every trivial field type `T`,
-/// inside an `if false { ... }` block that never runs. A trivial field of any
-/// other layout would shift or enlarge the struct relative to its one real
-/// field, so the cast would yield a misaligned or wrongly sized reference.
+/// A cast makes a value of each trivial field out of no bytes at all, without
+/// calling any constructor. That is sound only for a type whose values any
+/// code may create anyway: a type that implements `Default` hands out values
+/// to every crate, so a value made by a cast is one that anyone could have
+/// had. A zero-sized type with private fields and no `Default` impl, a
+/// capability token that only its own crate creates, is refused: a cast
+/// would forge it. The standard marker types (`PhantomData<T>` for every
+/// `T`, `PhantomPinned`, `()`) implement `Default`; a marker type of one's own
+/// needs `#[derive(Default)]`.
 ///
-/// # Why the check fires although the call never runs
+/// `Default` does not prove that the type has a value (an impl may loop or
+/// panic): [`assert_trivial`] refuses uninhabited types separately.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` cannot be the type of a trivial field: a cast would make a value of it \
+               that no code constructed",
+    label = "`{Self}` does not implement `Default`",
+    note = "a trivial field's type must implement `Default`, so that any code may make its \
+            value; add `#[derive(Default)]` to a marker type of your own"
+)]
+pub trait Trivial: sealed::Trivial {}
+
+#[diagnostic::do_not_recommend]
+impl<T: Default> Trivial for T {}
+
+/// Refuses a type that cannot be a trivial field: one that is not zero-sized
+/// with alignment 1, that has no value, or that not every crate may create
+/// (see [`Trivial`]).
 ///
-/// The assertion is an inline `const { ... }` block, which depends on `T` and
-/// is therefore evaluated once per instantiation, after type checking. The
-/// compiler evaluates the constants of every function that a codegen'd
-/// function *mentions*, reachable or not: the list of mentioned items is
-/// taken before any optimisation removes the dead `if false` branch, so the
-/// failure is reported in debug and release builds alike. The function that
-/// holds the block (`velto`, `velto_mut`, or `__static_assert`, which every
-/// cast function forces through [`transmute`]) is codegen'd as soon as
-/// anything calls it. A struct whose casts are never used is not checked, and
-/// cannot be misused either.
+/// The derives call `assert_trivial::<T>()` for every trivial field type `T`.
+/// A trivial field of any other layout would shift or enlarge the struct
+/// relative to its one real field, so the cast would yield a misaligned or
+/// wrongly sized reference; a field of an uninhabited type would make the
+/// struct a value that cannot exist.
+///
+/// The [`Trivial`] bound is checked where the call is type-checked, so
+/// `cargo check` reports it. The layout and inhabitedness checks are an
+/// inline `const { ... }` block, evaluated once per instantiation:
+///
+/// - `#[derive(Velto)]` calls it inside an `if false { ... }` block of
+///   `velto` and `velto_mut`. The compiler evaluates the constants of every
+///   function that a codegen'd function *mentions*, reachable or not: the
+///   list of mentioned items is taken before any optimisation removes the
+///   dead branch, so the failure is reported in debug and release builds
+///   alike, as soon as a cast is compiled. Those functions are not `const`,
+///   so every cast of theirs is codegen'd.
+/// - `#[derive(VeltoCustom)]` calls it in the initializer of the associated
+///   constant `__static_assert` of its impl. Every cast function evaluates
+///   that constant through [`transmute`], whether it is compiled or only
+///   evaluated at compile time (a `const fn` cast in a `static`), so the
+///   checks hold for both.
 ///
 /// ```
 /// use core::marker::{PhantomData, PhantomPinned};
 ///
+/// #[derive(Default)]
 /// struct Tag;
 ///
 /// velto::__private::assert_trivial::<()>();
 /// velto::__private::assert_trivial::<PhantomData<u64>>();
+/// velto::__private::assert_trivial::<PhantomData<core::convert::Infallible>>();
 /// velto::__private::assert_trivial::<PhantomPinned>();
 /// velto::__private::assert_trivial::<Tag>();
 /// velto::__private::assert_trivial::<[u8; 0]>();
@@ -48,8 +84,35 @@ use core::mem::{align_of, size_of, ManuallyDrop};
 ///     velto::__private::assert_trivial::<u8>();
 /// }
 /// ```
+///
+/// ```compile_fail,E0080
+/// // Zero-sized, and `Default`, but without a value.
+/// enum Never {}
+/// impl Default for Never {
+///     fn default() -> Never {
+///         loop {}
+///     }
+/// }
+/// if false {
+///     velto::__private::assert_trivial::<Never>();
+/// }
+/// ```
+///
+/// ```compile_fail,E0277
+/// // Only its own module may make one.
+/// mod gate {
+///     pub struct Token(());
+/// }
+/// velto::__private::assert_trivial::<gate::Token>();
+/// ```
+///
+/// ```compile_fail,E0277
+/// // Declaring a type trivial without `Default` is refused.
+/// struct Token(());
+/// impl velto::__private::Trivial for Token {}
+/// ```
 #[inline(always)]
-pub const fn assert_trivial<T>() {
+pub const fn assert_trivial<T: Trivial>() {
     const {
         if size_of::<T>() != 0 || align_of::<T>() != 1 {
             panic!(
@@ -57,6 +120,10 @@ pub const fn assert_trivial<T>() {
                  the type refused is the `T` of the `assert_trivial::<T>` named below"
             );
         }
+        // A zero-sized type is valid as no bytes exactly when it has a value at all, and
+        // constant evaluation refuses to make a value of an uninhabited type.
+        // SAFETY: evaluated at compile time only; an uninhabited `T` stops the build here.
+        core::mem::forget(unsafe { core::mem::zeroed::<T>() });
     }
 }
 
@@ -110,9 +177,13 @@ impl<T: ?Sized> LayoutUnsized for Layout<T> {}
 /// `S` and `F` must have the same size, and the struct's alignment must not
 /// exceed the field's (a `packed` struct's lower alignment is fine). `name`
 /// is the struct's name, for the message. Each layout value is a function
-/// that computes it (see [`Layout`]); values given as `None` (unsized types)
-/// cannot be compared and are accepted. The generated `Velto` impl
-/// calls this in builds with debug assertions.
+/// that computes it (see [`Layout`]). A value is `None` where the type's
+/// size is not known where the impl is written: an unsized field, or a
+/// struct generic over a `?Sized` field type. The layouts are then measured
+/// on `from`, the reference being cast, and on the struct it becomes, with
+/// the pointer's metadata: so every instantiation is checked, a generic
+/// struct at a sized parameter as a non-generic one. The generated `Velto`
+/// impl calls this in builds with debug assertions.
 ///
 /// ```
 /// use velto::__private::{assert_layout, Layout, LayoutUnsized};
@@ -126,9 +197,10 @@ impl<T: ?Sized> LayoutUnsized for Layout<T> {}
 ///     Layout::<u32>::SIZE,
 ///     Layout::<Packed>::ALIGN,
 ///     Layout::<u32>::ALIGN,
+///     &7,
 /// );
-/// assert_layout::<[u8], [u8]>("Bytes", None, None, None, None);
-/// assert_layout::<u32, u32>("Same", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 4));
+/// assert_layout::<[u8], [u8]>("Bytes", None, None, None, None, b"abc");
+/// assert_layout::<u32, u32>("Same", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 4), &7);
 /// ```
 ///
 /// A mismatch panics with a message that names the struct and both layouts:
@@ -141,14 +213,26 @@ impl<T: ?Sized> LayoutUnsized for Layout<T> {}
 ///     payload.downcast_ref::<String>().unwrap().clone()
 /// }
 ///
-/// let wide = message(|| assert_layout::<u64, u32>("Wide", Some(|| 8), Some(|| 4), Some(|| 8), Some(|| 4)));
+/// let wide = message(|| {
+///     assert_layout::<u64, u32>("Wide", Some(|| 8), Some(|| 4), Some(|| 8), Some(|| 4), &7)
+/// });
 /// assert!(wide.contains("`Wide` has size 8 and alignment 8"), "{wide}");
 /// assert!(wide.contains("field type `u32` has size 4 and alignment 4"), "{wide}");
 ///
 /// let over_aligned = message(|| {
-///     assert_layout::<u32, [u8; 4]>("Al", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 1))
+///     assert_layout::<u32, [u8; 4]>("Al", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 1), &[0; 4])
 /// });
 /// assert!(over_aligned.contains("`Al` has size 4 and alignment 4"), "{over_aligned}");
+///
+/// // Measured: a struct with a two-byte prefix before its unsized field.
+/// #[repr(C)]
+/// struct Prefixed {
+///     prefix: u16,
+///     tail: [u16],
+/// }
+/// let measured = message(|| assert_layout::<Prefixed, [u16]>("Prefixed", None, None, None, None, &[1, 2]));
+/// assert!(measured.contains("`Prefixed` has size 6 and alignment 2"), "{measured}");
+/// assert!(measured.contains("has size 4 and alignment 2"), "{measured}");
 /// ```
 #[inline]
 #[track_caller]
@@ -158,18 +242,33 @@ pub fn assert_layout<S: ?Sized, F: ?Sized>(
     size_f: Option<fn() -> usize>,
     align_s: Option<fn() -> usize>,
     align_f: Option<fn() -> usize>,
+    from: &F,
 ) {
-    if let (Some(size_s), Some(size_f), Some(align_s), Some(align_f)) =
-        (size_s, size_f, align_s, align_f)
-    {
-        let (size_s, size_f, align_s, align_f) = (size_s(), size_f(), align_s(), align_f());
-        if size_s != size_f || align_s > align_f {
-            layout_mismatch(
-                name,
-                core::any::type_name::<F>(),
-                [size_s, align_s, size_f, align_f],
-            );
+    let [size_s, align_s, size_f, align_f] = match (size_s, size_f, align_s, align_f) {
+        (Some(size_s), Some(size_f), Some(align_s), Some(align_f)) => {
+            [size_s(), align_s(), size_f(), align_f()]
         }
+        // The pointer cast of the generated impl keeps the metadata, so the two references have
+        // the same size; anything else is not measured.
+        _ if size_of::<&S>() == size_of::<&F>() => {
+            // SAFETY: `&F` and `&S` have the same metadata, and the struct is measured, never
+            // read: size and alignment come from its type and the pointer's metadata.
+            let target = unsafe { core::mem::transmute_copy::<&F, &S>(&from) };
+            [
+                size_of_val(target),
+                align_of_val(target),
+                size_of_val(from),
+                align_of_val(from),
+            ]
+        }
+        _ => return,
+    };
+    if size_s != size_f || align_s > align_f {
+        layout_mismatch(
+            name,
+            core::any::type_name::<F>(),
+            [size_s, align_s, size_f, align_f],
+        );
     }
 }
 
@@ -192,13 +291,14 @@ fn layout_mismatch(name: &str, field: &str, [size_s, align_s, size_f, align_f]: 
 ///
 /// # Safety
 ///
-/// `Self` must be laid out like `From`: a `#[repr(transparent)]` or
-/// `#[repr(C)]` struct (`packed` allowed) with one field of type `From` and
-/// only zero-sized fields of alignment 1 besides it. When that is not evident
-/// from the field types, `__static_assert` must be a function whose codegen
-/// refuses any other layout (see [`assert_trivial`]). `CurrentCrate` must be
-/// a struct without fields, marked `#[non_exhaustive]`, declared in the crate
-/// of `Self`.
+/// `Self` must be a `#[repr(transparent)]` or `#[repr(C)]` struct (`packed`
+/// allowed) with one field of type `From` and only trivial fields besides
+/// it, and `__static_assert` must call [`assert_trivial`] for the type of
+/// every trivial field when it is evaluated. `CurrentCrate` must be a struct
+/// without fields, marked `#[non_exhaustive]`, declared in the crate of
+/// `Self`. [`transmute`] checks the layout of `Self` against `From` on every
+/// cast as well, so that a struct that an attribute macro changed after the
+/// derive read it is refused rather than read out of bounds.
 ///
 /// ```
 /// #[derive(velto::VeltoCustom)]
@@ -230,15 +330,21 @@ pub unsafe trait VeltoCustom<From: ?Sized> {
     /// functions in the crate that owns the struct and its invariants.
     type CurrentCrate;
 
-    /// Holds the struct's trivial-field assertions (see [`assert_trivial`]);
-    /// the derive overrides this default only when the struct has trivial
-    /// fields. Every cast function has it codegen'd through [`transmute`].
-    #[inline(always)]
-    fn __static_assert() {}
+    /// Evaluates the struct's trivial-field assertions (see
+    /// [`assert_trivial`]); the derive overrides this default only when the
+    /// struct has trivial fields. Every cast function evaluates it through
+    /// [`transmute`], at compile time.
+    #[allow(non_upper_case_globals)]
+    const __static_assert: () = ();
 }
 
 mod sealed {
     use super::{Shared, Unique, VeltoCustom};
+
+    /// Implemented exactly where [`super::Trivial`] is, so that no crate can declare a type
+    /// trivial without `Default`.
+    pub trait Trivial {}
+    impl<T: Default> Trivial for T {}
 
     /// Implemented exactly where [`super::Cast`] is, so no crate but this one
     /// can implement that trait.
@@ -327,37 +433,49 @@ pub trait Cast<To>: sealed::Cast<To> {
     type CurrentCrate;
     /// The kinds of the two references: [`Shared`] or [`Unique`] each.
     type Kind;
-    /// A pointer to `<T as VeltoCustom<F>>::__static_assert`. Evaluating this
-    /// constant in a codegen'd function makes the pointee codegen'd too.
-    const STATIC_ASSERT: fn();
+    /// `F`, the pointee of the argument.
+    type Source: ?Sized;
+    /// `T`, the pointee of the result.
+    type Target: ?Sized;
+    /// `<T as VeltoCustom<F>>::__static_assert`: evaluating this constant
+    /// evaluates the struct's trivial-field assertions.
+    const STATIC_ASSERT: ();
 }
 
 #[diagnostic::do_not_recommend]
 impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&T> for &F {
     type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
     type Kind = (Shared, Shared);
-    const STATIC_ASSERT: fn() = <T as VeltoCustom<F>>::__static_assert;
+    type Source = F;
+    type Target = T;
+    const STATIC_ASSERT: () = <T as VeltoCustom<F>>::__static_assert;
 }
 
 #[diagnostic::do_not_recommend]
 impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&mut T> for &mut F {
     type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
     type Kind = (Unique, Unique);
-    const STATIC_ASSERT: fn() = <T as VeltoCustom<F>>::__static_assert;
+    type Source = F;
+    type Target = T;
+    const STATIC_ASSERT: () = <T as VeltoCustom<F>>::__static_assert;
 }
 
 #[diagnostic::do_not_recommend]
 impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&mut T> for &F {
     type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
     type Kind = (Shared, Unique);
-    const STATIC_ASSERT: fn() = <T as VeltoCustom<F>>::__static_assert;
+    type Source = F;
+    type Target = T;
+    const STATIC_ASSERT: () = <T as VeltoCustom<F>>::__static_assert;
 }
 
 #[diagnostic::do_not_recommend]
 impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&T> for &mut F {
     type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
     type Kind = (Unique, Shared);
-    const STATIC_ASSERT: fn() = <T as VeltoCustom<F>>::__static_assert;
+    type Source = F;
+    type Target = T;
+    const STATIC_ASSERT: () = <T as VeltoCustom<F>>::__static_assert;
 }
 
 /// Holds for `Self = (Shared, Shared)` with `&'from F` to `&'to T`, and for
@@ -441,22 +559,28 @@ pub fn velto_custom<From, To>(_argument: From) {}
 /// ```
 pub type CurrentCrate<From, To> = <From as Cast<To>>::CurrentCrate;
 
-/// Reinterprets the reference `from` as a reference of type `To`, and has
-/// the target struct's trivial-field assertions codegen'd.
+/// Reinterprets the reference `from` as a reference of type `To`, after
+/// checking the target struct's trivial fields and layout.
 ///
 /// Compiles only for a pair that [`Cast`] links and whose kinds
 /// [`SameKind`] accepts: `&'from F` to `&'to T` or `&'from mut F` to
 /// `&'to mut T`, with `T: VeltoCustom<F>` and `'from: 'to`.
 ///
-/// An inline constant in its body evaluates to a pointer to the struct's
-/// `__static_assert`. A function pointer inside a constant that a codegen'd
-/// function uses makes the compiler codegen the pointee as well, and with it
-/// the `assert_trivial` constants it mentions (see [`assert_trivial`]). So
-/// every cast function that is codegen'd, `const fn` or not, refuses a struct
-/// with a trivial field of the wrong layout. A `const fn` cast that is only
-/// ever evaluated at compile time is not codegen'd and so escapes this check;
-/// const evaluation itself still refuses a resulting reference that reaches
-/// past its allocation or is misaligned.
+/// Two checks guard every cast, in a cast function that is compiled as well
+/// as in a `const fn` cast that is only ever evaluated at compile time (say,
+/// in the initializer of a `static`):
+///
+/// - An inline constant evaluates the struct's `__static_assert`, and with
+///   it the [`assert_trivial`] checks of its trivial fields. A failure stops
+///   the build (`E0080`) once the cast is compiled or evaluated.
+/// - The struct's size must equal its field's and its alignment must not
+///   exceed the field's, measured on the two pointees with the pointer's
+///   metadata, so for every instantiation of a generic struct and for
+///   unsized fields too. Otherwise the cast panics before it hands out the
+///   reference, and a cast evaluated at compile time stops the build. For a
+///   sized struct the sizes are constants and the comparison costs nothing.
+///   This refuses a struct that an attribute macro changed after the derive
+///   read it (a field added, a `repr(align)`), which the derive cannot see.
 ///
 /// # Safety
 ///
@@ -502,15 +626,35 @@ pub const unsafe fn transmute<From: Cast<To>, To>(from: From) -> To
 where
     <From as Cast<To>>::Kind: SameKind<From, To>,
 {
-    // The pointer must be the block's value: the compiler looks for
-    // functions in the values of constants, not in their code.
-    let _static_assert: fn() = const {
+    const {
         // Both are references to pointees with the same metadata; checked
         // again so that no pair can read past `from`.
         assert!(size_of::<From>() == size_of::<To>());
         <From as Cast<To>>::STATIC_ASSERT
     };
     let from = ManuallyDrop::new(from);
+    // SAFETY: `From` is `&F` or `&mut F`, and `To` is `&T` or `&mut T` with the same metadata
+    // (checked above): the bits of `from` read as `&F` and as `&T`, shared for the moment of the
+    // check. The target is measured, never read: size and alignment come from its type and the
+    // pointer's metadata.
+    let source = unsafe {
+        core::mem::transmute_copy::<ManuallyDrop<From>, &<From as Cast<To>>::Source>(&from)
+    };
+    let target = unsafe {
+        core::mem::transmute_copy::<ManuallyDrop<From>, &<From as Cast<To>>::Target>(&from)
+    };
+    if size_of_val(target) != size_of_val(source) || align_of_val(target) > align_of_val(source) {
+        layout_refused();
+    }
     // SAFETY: see above and the safety contract of `VeltoCustom`.
     unsafe { core::mem::transmute_copy::<ManuallyDrop<From>, To>(&from) }
+}
+
+#[cold]
+#[track_caller]
+const fn layout_refused() -> ! {
+    panic!(
+        "velto: a cast function's struct does not have the size of its field, or needs a greater \
+         alignment: an attribute macro changed the struct after `#[derive(VeltoCustom)]` read it"
+    )
 }

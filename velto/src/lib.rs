@@ -50,15 +50,28 @@
 //! The struct must be `#[repr(transparent)]` or `#[repr(C)]` (with `packed`
 //! allowed beside `C`) and have exactly one non-trivial field. A trivial field
 //! is marked `#[trivial]` or, when no field is marked, has a marker type
-//! (`PhantomData`, `PhantomPinned`, `()`); every trivial field must be
-//! zero-sized with alignment 1, which the generated code has the compiler
-//! check.
+//! (`PhantomData`, `PhantomPinned`, `()`). A cast makes the value of every
+//! trivial field out of no bytes and without calling a constructor, so a
+//! trivial field's type must be
+//!
+//! - zero-sized with alignment 1, so that the struct is laid out like its
+//!   one real field;
+//! - inhabited: a type without values (`Infallible`, an empty enum) would
+//!   make the struct a value that cannot exist;
+//! - one that any code may create: it implements `Default`. A zero-sized
+//!   token that only its own crate hands out (a capability) has no `Default`
+//!   impl, and a cast must not forge it. The standard marker types implement
+//!   `Default`; a marker type of one's own needs `#[derive(Default)]`.
+//!
+//! The generated code has the compiler check all three.
 //!
 //! ```
 //! use core::marker::PhantomData;
 //! use velto::Velto;
 //!
-//! /// A tag type of one's own is trivial once marked.
+//! /// A tag type of one's own is trivial once marked; `Default` lets any
+//! /// code make one, as a cast does.
+//! #[derive(Default)]
 //! struct Meters;
 //!
 //! #[derive(Velto)]
@@ -84,8 +97,34 @@
 //! | a cast function with a body, no result, or other than one `name: Type` argument | `#[velto_custom]` itself | `cargo check` and `cargo build` |
 //! | a cast between kinds of references, from a value, to an `Option`, from the wrong field type, to a struct without `#[derive(VeltoCustom)]`, or that lengthens the borrow | the type checker, with velto's message at the declaration | `cargo check` and `cargo build` |
 //! | a cast function outside the crate of its struct | the type checker | `cargo check` and `cargo build` |
-//! | a trivial field that is not zero-sized with alignment 1 | constant evaluation of the generated checks (`E0080`) | `cargo build` (debug and release) and `cargo test`, once a cast of the struct is compiled; not `cargo check`, which generates no code |
-//! | a struct whose size or alignment does not fit its field | a panic of the generated `velto`/`velto_mut` at run time | builds with debug assertions |
+//! | a trivial field whose type does not implement `Default` | the type checker, at the field's type (`E0277`) | `cargo check` and `cargo build` |
+//! | a trivial field that is not zero-sized with alignment 1, or of a type without values | constant evaluation of the generated checks (`E0080`) | `cargo build` (debug and release) and `cargo test`, once a cast of the struct is compiled, and wherever a `const fn` cast is evaluated (a `static` or `const` initializer, so `cargo check` too); not `cargo check` for casts that are only compiled, since it generates no code |
+//! | a struct whose size or alignment does not fit its field, for a cast function (a struct an attribute macro changed after the derive, at any generic parameter) | the cast function itself, before it returns | at run time in every profile, as a panic; a `const fn` cast evaluated at compile time stops the build (`E0080`) |
+//! | the same for `Velto::velto`/`velto_mut` | a panic of the generated function | builds with debug assertions, at every instantiation of a generic struct and for unsized fields |
+//! | a derive input that uses the name `VeltoCurrentCrate` (`VeltoCustom` only) | the derive itself, at the name | `cargo check` and `cargo build` |
+//!
+//! # Limits
+//!
+//! The checks trust three things that a macro cannot see:
+//!
+//! - **Attribute macros that run after the derive.** A derive reads the
+//!   struct as it stands when the derive runs; an attribute written below
+//!   `#[derive(...)]` may still add a field or a `repr`. Cast functions check
+//!   the real layout on every cast, but the `Velto` impl has room for that
+//!   check only in builds with debug assertions. Write attribute macros that
+//!   change a struct above its `#[derive(Velto)]`.
+//! - **`::velto` names this crate.** Generated code names velto by the
+//!   absolute path `::velto` in the crate where it is expanded. A crate that
+//!   gives itself or a module of its own that name (`extern crate self as
+//!   velto;`, or a root `mod velto` in edition 2015) can stand its own items
+//!   in for velto's checks, and the generated `unsafe` blocks then run
+//!   unchecked in that crate; `#![forbid(unsafe_code)]` does not flag them.
+//!   Such a crate is writing its own `unsafe` code in effect.
+//! - **A type is the same each time it is written.** A cast function's
+//!   argument and result types are written several times in its body. A
+//!   type macro whose expansion differs from one invocation to the next
+//!   could show the crate check another struct than the cast; the argument
+//!   and result of the cast itself are pinned by the signature.
 //!
 //! # `no_std`
 //!
@@ -94,20 +133,20 @@
 //!
 //! # Minimum Rust version
 //!
-//! Rust 1.79. The trivial-field checks are inline `const {}` blocks inside a
-//! never-taken `if false` branch, and they guard the soundness of the casts:
-//! they must be evaluated although that code never runs. 1.79 stabilised
-//! inline `const` blocks, and the same release made the compiler evaluate the
-//! constants of every function that a compiled function mentions, before
-//! dead code is removed, in debug and release builds alike; before it, an
-//! optimised build could drop such a check. The language reference still
-//! leaves the evaluation of never-executed constants open, so velto's
-//! end-to-end tests check it, in debug and release builds, on the toolchain
-//! they run on. Older compilers have no inline `const` blocks, so the crate
-//! does not build there rather than build without its checks. One error per
-//! refused cast function needs Rust 1.85, which honours
-//! `#[diagnostic::do_not_recommend]`; older compilers refuse the same casts
-//! with longer messages.
+//! Rust 1.85. The checks of a cast function measure the struct and its
+//! field with `size_of_val` and `align_of_val`, which are `const` from 1.85
+//! on, so that a `const fn` cast evaluated at compile time is checked too;
+//! 1.85 also honours `#[diagnostic::do_not_recommend]`, which keeps each
+//! refusal to one error.
+//!
+//! The trivial-field checks of `#[derive(Velto)]` are inline `const {}`
+//! blocks inside a never-taken `if false` branch, and they guard the
+//! soundness of the casts: they must be evaluated although that code never
+//! runs. The compiler evaluates the constants of every function that a
+//! compiled function mentions, before dead code is removed, in debug and
+//! release builds alike (since 1.79). The language reference still leaves the
+//! evaluation of never-executed constants open, so velto's end-to-end tests
+//! check it, in debug and release builds, on the toolchain they run on.
 //!
 //! # Troubleshooting
 //!
@@ -125,7 +164,16 @@
 //!   during `cargo build`: a field marked `#[trivial]`, or of a type named
 //!   `PhantomData`, `PhantomPinned` or `()`, takes space or raises the
 //!   alignment; the type refused is named in the `assert_trivial::<T>` note.
-//!   Make it the non-trivial field, or drop the mark.
+//!   Make it the non-trivial field, or drop the mark. `attempted to
+//!   instantiate uninhabited type` in the same place: the trivial field's
+//!   type has no values.
+//! - ``E0277 `T` cannot be the type of a trivial field``: derive `Default`
+//!   for the marker type, or make the field the non-trivial one.
+//! - A panic ``a cast function's struct does not have the size of its
+//!   field``: an attribute macro below the derive changed the struct; move it
+//!   above `#[derive(VeltoCustom)]`.
+//! - ``the name `VeltoCurrentCrate` is reserved by velto``: rename the item or
+//!   generic parameter.
 //!
 //! To see what the macros write, expand a crate with a nightly toolchain:
 //! `cargo +nightly rustc -- -Zunpretty=expanded`.

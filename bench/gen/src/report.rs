@@ -263,6 +263,30 @@ fn render(work: &Path) -> String {
         }
     }
 
+    // The build script's compile alone, as cargo runs rustc on it for a registry dependency,
+    // beside two reference scripts compiled the same way.
+    for (m, name) in [
+        (
+            "script-velto",
+            "`velto_impl`'s build script, its compile alone",
+        ),
+        (
+            "script-spawn",
+            "a build script that only spawns two compilers and the archiver, its compile alone",
+        ),
+        ("script-empty", "an empty build script, its compile alone"),
+    ] {
+        let label = format!("cold/{m}/1");
+        if samples.contains_key(&label) {
+            let _ = writeln!(
+                out,
+                "| {name} | 1 | {} | {} |",
+                fmt_opt(median_of(&samples, &label, |s| s.wall), 2),
+                fmt_opt(median_of(&samples, &label, |s| s.cpu), 2)
+            );
+        }
+    }
+
     let units: Vec<&str> = samples
         .keys()
         .filter_map(|l| l.strip_prefix("cxx/unit/"))
@@ -469,6 +493,14 @@ fn render(work: &Path) -> String {
         0.33,
         true,
     );
+    let script = |m: &str| median_of(&samples, &format!("cold/script-{m}/1"), |s| s.wall);
+    ratio_row(
+        &mut out,
+        "build script compile, wall: velto's / spawn-only script ≤ 1.5",
+        script("velto").zip(script("spawn")).map(|(a, b)| a / b),
+        1.5,
+        true,
+    );
     ratio_row(
         &mut out,
         "core alone, typical derive: million tokens/s ≥ 20",
@@ -585,6 +617,8 @@ cxx/jobs2/1\t0.55\t0.70\t0.10\t100\t0
 cxx/jobs2/2\t0.45\t0.70\t0.10\t100\t0
 cold/velto/2/1\t1.00\t1.0\t0\t100\t0
 cold/peer/2/1\t4.00\t4.0\t0\t100\t0
+cold/script-velto/1/1\t0.30\t0.28\t0\t100\t0
+cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
 ";
         let counts = "derive_velto/typical\t63\t40000\nvelto_custom/cast\t58\t50000\nderive_velto/small\t13\t9\n";
         let core = "name,iterations,real_time,cpu_time,time_unit,items_per_second\n\
@@ -635,6 +669,14 @@ cold/peer/2/1\t4.00\t4.0\t0\t100\t0
         }
         assert!(row(&report, "| C++ core compile, wall").ends_with("| 0.50 | met |"));
         assert!(row(&report, "| cold build, 2 jobs").ends_with("| 0.25 | met |"));
+        // The build scripts' compiles: a row for each one measured, and their ratio.
+        assert_eq!(
+            row(&report, "| `velto_impl`'s build script"),
+            "| `velto_impl`'s build script, its compile alone | 1 | 0.30 | 0.28 |"
+        );
+        assert!(row(&report, "| a build script that only spawns").ends_with("| 1 | 0.20 | 0.19 |"));
+        assert!(!report.contains("| an empty build script"));
+        assert!(row(&report, "| build script compile, wall").ends_with("| 1.50 | met |"));
         assert!(row(&report, "| core alone, typical derive").ends_with("| 31.50 | met |"));
         // Against the reference: fewer instructions is met, more is missed, none recorded no row.
         assert!(row(&report, "| core alone, `derive_velto/typical`").ends_with("| 0.50 | met |"));

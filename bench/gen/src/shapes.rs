@@ -346,6 +346,7 @@ impl Item {
                 ::velto::__private::Layout::<Self::From>::SIZE,
                 ::velto::__private::Layout::<Self>::ALIGN,
                 ::velto::__private::Layout::<Self::From>::ALIGN,
+                _from,
             );
         }}
 ",
@@ -382,10 +383,16 @@ impl Item {
         let assert = if self.trivial.is_empty() {
             String::new()
         } else {
-            format!(
-                "        fn __static_assert() {{\n{}        }}\n",
-                self.trivial_block("            ")
-            )
+            let mut s = String::from("        const __static_assert: () = {\n");
+            for t in &self.trivial {
+                let _ = writeln!(
+                    s,
+                    "            ::velto::__private::assert_trivial::<{}>();",
+                    input(t)
+                );
+            }
+            s.push_str("        };\n");
+            s
         };
         format!(
             "const _: () = {{

@@ -215,6 +215,7 @@ fn expand_velto(input: &DeriveInput) -> Result<TokenStream2> {
                 ::velto::__private::Layout::<Self::From>::SIZE,
                 ::velto::__private::Layout::<Self>::ALIGN,
                 ::velto::__private::Layout::<Self::From>::ALIGN,
+                _from,
             );
         }
     };
@@ -252,8 +253,7 @@ fn expand_velto_custom(input: &DeriveInput) -> Result<TokenStream2> {
     let static_assert = if trivial.is_empty() {
         TokenStream2::new()
     } else {
-        let block = trivial_block(&trivial);
-        quote! { fn __static_assert() { #block } }
+        quote! { const __static_assert: () = { #( ::velto::__private::assert_trivial::<#trivial>(); )* }; }
     };
     Ok(quote! {
         const _: () = {

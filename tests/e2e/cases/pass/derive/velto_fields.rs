@@ -33,10 +33,10 @@ struct Repeated<A>(core::marker::PhantomData<A>, u32, core::marker::PhantomData<
 #[repr(transparent)]
 struct QualifiedSelf(<Unit as HasMarker>::PhantomData, u8);
 
-#[derive(Clone, Copy)]
+#[derive(Clone, Copy, Default)]
 struct Tag;
 
-#[derive(Clone, Copy)]
+#[derive(Clone, Copy, Default)]
 struct Empty {}
 
 #[derive(Velto)]
