@@ -38,6 +38,10 @@
   X(kAllowTransmute, "# [ allow ( clippy :: transmute_ptr_to_ptr ) ]") \
   X(kUnsafe, "unsafe") \
   X(kTransmuteHead, "{ " VELTO_RT_TRANSMUTE " :: <") \
+  X(kByValueCheckOpen, "{ let _ = |") \
+  X(kByValueColon, ":") \
+  X(kByValueCheckHead, "| { " VELTO_RT_CAST_CHECK_BY_VALUE " :: <") \
+  X(kTransmuteByValueHead, "{ " VELTO_RT_TRANSMUTE_BY_VALUE " :: <") \
   X(kTypeComma, ",") \
   X(kTypeEnd, ">") \
   X(kBodyEnd, "} }") \

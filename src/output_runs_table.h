@@ -401,6 +401,43 @@ inline constexpr velto_token kTokens[] = {
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  // kByValueCheckOpen
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_IDENT, 0, 0, 0, 1248, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1252, 1, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
+  // kByValueColon
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  // kByValueCheckHead
+  {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1265, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1274, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1287, 21, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  // kTransmuteByValueHead
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1318, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1327, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1340, 18, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
   // kTypeComma
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
   // kTypeEnd
@@ -417,6 +454,7 @@ inline constexpr uint8_t kGroups[] = {
   0, 2, 4, 7, 15, 20, 1, 3, 6, 15, 21, 2, 1, 2, 0, 1, 3, 5, 6, 7, 9, 11, 13, 14,
   45, 81, 83, 1, 4, 17, 18, 19, 1, 5, 18, 19, 20, 21, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4,
   6, 0, 0, 1, 1, 3, 0, 6, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 1, 0, 0,
+  1, 0, 0,
 };
 // Per run: first token, token count, first group entry, group entry count.
 inline constexpr uint32_t kPlaces[][4] = {
@@ -449,10 +487,14 @@ inline constexpr uint32_t kPlaces[][4] = {
   {345, 10, 63, 4}, // kAllowTransmute
   {355, 1, 67, 0}, // kUnsafe
   {356, 13, 67, 1}, // kTransmuteHead
-  {369, 1, 68, 0}, // kTypeComma
-  {370, 1, 68, 0}, // kTypeEnd
-  {371, 2, 68, 2}, // kBodyEnd
-  {373, 1, 70, 1}, // kParenOpen
-  {374, 1, 71, 1}, // kParenClose
+  {369, 5, 68, 1}, // kByValueCheckOpen
+  {374, 1, 69, 0}, // kByValueColon
+  {375, 14, 69, 1}, // kByValueCheckHead
+  {389, 13, 70, 1}, // kTransmuteByValueHead
+  {402, 1, 71, 0}, // kTypeComma
+  {403, 1, 71, 0}, // kTypeEnd
+  {404, 2, 71, 2}, // kBodyEnd
+  {406, 1, 73, 1}, // kParenOpen
+  {407, 1, 74, 1}, // kParenClose
 };
 // clang-format on

@@ -25,6 +25,8 @@
 #define VELTO_RT_STATIC_ASSERT "__static_assert"
 #define VELTO_RT_CAST_CHECK VELTO_RT_PRIVATE " :: velto_custom"
 #define VELTO_RT_TRANSMUTE VELTO_RT_PRIVATE " :: transmute"
+#define VELTO_RT_CAST_CHECK_BY_VALUE VELTO_RT_PRIVATE " :: velto_custom_by_value"
+#define VELTO_RT_TRANSMUTE_BY_VALUE VELTO_RT_PRIVATE " :: transmute_by_value"
 
 // The marker struct the VeltoCustom derive declares beside its impl.
 #define VELTO_RT_MARKER_STRUCT "VeltoCurrentCrate"

@@ -55,10 +55,29 @@ void fn_argument(TokenStream& out, const Function& f, SpanId span) {
   out.run(kParenClose, span);
 }
 
+// Whether the argument's type is written as a reference, `&T` or `&mut T`, seen through invisible
+// groups (a `$t:ty` of a macro) but not through parentheses: only such an argument can be
+// reborrowed by the check in the body, every other one is taken by value.
+bool fn_takes_reference(const Function& f) {
+  const Token* t = f.source_ty.range.begin;
+  while (t != f.source_ty.range.end && t->is_open(Delim::None)) ++t;
+  return t != f.source_ty.range.end && t->is_punct('&');
+}
+
 void fn_body(TokenStream& out, const Function& f) {
   SpanId span = f.semicolon->span;
-  // A closure that is never called: only type-checked.
-  out.run(kCheckHead, span);
+  bool by_value = !fn_takes_reference(f);
+  // A closure that is never called: only type-checked. An argument taken by value is the
+  // closure's own parameter, so that the closure does not move the function's.
+  if (by_value) {
+    out.run(kByValueCheckOpen, span);
+    out.reuse(*f.arg_name);
+    out.run(kByValueColon, span);
+    print(out, f.tokens, f.source_ty);
+    out.run(kByValueCheckHead, span);
+  } else {
+    out.run(kCheckHead, span);
+  }
   fn_type_args(out, f, span);
   fn_argument(out, f, span);
   // Only the crate that derived VeltoCustom can build this.
@@ -69,7 +88,7 @@ void fn_body(TokenStream& out, const Function& f) {
   if (f.unsafe_kw) out.run(kAllowUnusedUnsafe, kCallSite);
   out.run(kAllowTransmute, span);
   out.run(kUnsafe, kCallSite);
-  out.run(kTransmuteHead, span);
+  out.run(by_value ? RunView(kTransmuteByValueHead) : RunView(kTransmuteHead), span);
   fn_type_args(out, f, span);
   fn_argument(out, f, span);
   out.run(kBodyEnd, span);

@@ -84,10 +84,11 @@ TEST(CustomExpand, UnsafeDeclarationAllowsUnusedUnsafe) {
   Expanded e("unsafe fn f(x: *const A) -> *const B;");
   EXPECT_EQ(e.text(),
             "# [ inline ] unsafe fn f ( x : * const A ) -> * const B { "
-            "let _ = || { :: velto :: __private :: velto_custom :: < * const A , * const B > ( x ) ; } ; "
+            "let _ = | x : * const A | { :: velto :: __private :: velto_custom_by_value :: < * const A , * const B > "
+            "( x ) ; } ; "
             "let _ = :: velto :: __private :: CurrentCrate :: < * const A , * const B > { } ; "
             "# [ allow ( unused_unsafe ) ] # [ allow ( clippy :: transmute_ptr_to_ptr ) ] "
-            "unsafe { :: velto :: __private :: transmute :: < * const A , * const B > ( x ) } }");
+            "unsafe { :: velto :: __private :: transmute_by_value :: < * const A , * const B > ( x ) } }");
   // The signature's `unsafe` is the declaration's; the allowance and the block's are new.
   std::string spans = e.spans();
   EXPECT_NE(spans.find("unsafe@1:1 fn@1:8"), std::string::npos) << spans;
@@ -110,13 +111,17 @@ TEST(CustomExpand, InterpolatedTokensKeepTheirSpacing) {
             "unsafe { :: velto :: __private :: transmute :: < & A < T > , & B < T >> ( x ) } }");
 }
 
-// The body as the generator writes it for the given types and argument.
+// The body as the generator writes it for the given types and argument: for an argument type
+// written as a reference, or the by-value form for any other.
 std::string body(const std::string& from, const std::string& to, const std::string& arg) {
+  bool by_value = from.rfind("&", 0) != 0 && from.rfind("« &", 0) != 0;
   std::string args = ":: < " + from + " , " + to + " >";
-  return "{ let _ = || { :: velto :: __private :: velto_custom " + args + " ( " + arg +
-         " ) ; } ; let _ = :: velto :: __private :: CurrentCrate " + args +
-         " { } ; # [ allow ( clippy :: transmute_ptr_to_ptr ) ] unsafe { :: velto :: __private :: transmute " + args +
-         " ( " + arg + " ) } }";
+  std::string check = by_value ? "| " + arg + " : " + from + " | { :: velto :: __private :: velto_custom_by_value "
+                               : "|| { :: velto :: __private :: velto_custom ";
+  std::string cast = by_value ? "transmute_by_value " : "transmute ";
+  return "{ let _ = " + check + args + " ( " + arg + " ) ; } ; let _ = :: velto :: __private :: CurrentCrate " +
+         args + " { } ; # [ allow ( clippy :: transmute_ptr_to_ptr ) ] unsafe { :: velto :: __private :: " + cast +
+         args + " ( " + arg + " ) } }";
 }
 
 struct SignatureCase {
@@ -175,7 +180,18 @@ INSTANTIATE_TEST_SUITE_P(
         SignatureCase{"fn f(x: &mut A,) -> &mut B;", "# [ inline ] fn f ( x : & mut A ) -> & mut B", "& mut A",
                       "& mut B", "x"},
         SignatureCase{"fn r#as(r#ref: Inner) -> Outer;", "# [ inline ] fn r#as ( r#ref : Inner ) -> Outer", "Inner",
-                      "Outer", "r#ref"}));
+                      "Outer", "r#ref"},
+        // Argument types not written as a reference get the by-value form: owned pointers, an
+        // `Option`, a parenthesized reference; a `$t:ty` holding a reference does not.
+        SignatureCase{"fn f(b: Box<str>) -> Box<Name> ;", "# [ inline ] fn f ( b : Box < str > ) -> Box < Name >",
+                      "Box < str >", "Box < Name >", "b"},
+        SignatureCase{"fn f(o: Option< &A>) -> Option< &B> ;",
+                      "# [ inline ] fn f ( o : Option < & A > ) -> Option < & B >", "Option < & A >",
+                      "Option < & B >", "o"},
+        SignatureCase{"fn f(x: (&A)) -> &B;", "# [ inline ] fn f ( x : ( & A ) ) -> & B", "( & A )", "& B", "x"},
+        SignatureCase{"fn f(x: «&mut A») -> &mut B;", "# [ inline ] fn f ( x : « & mut A » ) -> & mut B",
+                      "« & mut A »", "& mut B", "x"},
+        SignatureCase{"fn f(x: & &A) -> &B;", "# [ inline ] fn f ( x : & & A ) -> & B", "& & A", "& B", "x"}));
 
 // --- the attribute entry, fed flat token arrays as the bridge sends them ---
 

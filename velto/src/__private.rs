@@ -339,8 +339,6 @@ pub unsafe trait VeltoCustom<From: ?Sized> {
 }
 
 mod sealed {
-    use super::{Shared, Unique, VeltoCustom};
-
     /// Implemented exactly where [`super::Trivial`] is, so that no crate can declare a type
     /// trivial without `Default`.
     pub trait Trivial {}
@@ -349,15 +347,15 @@ mod sealed {
     /// Implemented exactly where [`super::Cast`] is, so no crate but this one
     /// can implement that trait.
     pub trait Cast<To> {}
-    impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&T> for &F {}
-    impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&mut T> for &mut F {}
-    impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&mut T> for &F {}
-    impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&T> for &mut F {}
 
     /// Implemented exactly where [`super::SameKind`] is.
     pub trait SameKind<From, To> {}
-    impl<F: ?Sized, T: ?Sized> SameKind<&F, &T> for (Shared, Shared) {}
-    impl<F: ?Sized, T: ?Sized> SameKind<&mut F, &mut T> for (Unique, Unique) {}
+
+    /// Implemented exactly where [`super::SameKindByValue`] is.
+    pub trait SameKindByValue<From, To> {}
+
+    /// Implemented exactly where [`super::Argument`] is.
+    pub trait Argument {}
 }
 
 /// The kind of a shared reference, in [`Cast::Kind`].
@@ -366,29 +364,43 @@ pub enum Shared {}
 /// The kind of a mutable reference, in [`Cast::Kind`].
 pub enum Unique {}
 
-/// Links the two reference types of a cast function through their pointees:
-/// `&F` or `&mut F` to `&T` or `&mut T`, whenever `T: VeltoCustom<F>`.
-/// Sealed: no other implementation can exist.
+/// The kind of an owning pointer (`Box`, `Rc`, `Arc`, `Vec`), in
+/// [`Cast::Kind`]: pairs exist only within one family, so the kind needs no
+/// more detail.
+pub enum Owned {}
+
+/// Links the two pointer types of a cast function through their pointees:
+/// `&F` or `&mut F` to `&T` or `&mut T`, whenever `T: VeltoCustom<F>`, and
+/// the same element-wise for slices and arrays behind references, and with
+/// the `alloc` feature for `Box`, `Rc`, `Arc` and `Vec`; `Option` of any of
+/// them. Sealed: no other implementation can exist.
 ///
-/// Whether the two references are of the same kind, and how their lifetimes
-/// relate, is left to [`SameKind`] on [`Cast::Kind`]. That split is what
-/// makes one mistake one error. The generated code names the pair in three
-/// places; [`transmute`] requires both traits, [`CurrentCrate`] only this
-/// one, and [`velto_custom`] neither:
+/// Whether the two pointers are of the same kind, and how their lifetimes
+/// relate, is left to [`SameKind`] (reference casts) and [`SameKindByValue`]
+/// (casts that take their argument by value) on [`Cast::Kind`]. That split
+/// is what makes one mistake one error. The generated code names the pair
+/// in three places; [`transmute`] requires both traits, [`CurrentCrate`]
+/// only this one, and [`velto_custom`] neither:
 ///
 /// - a pair of the wrong kind (`&u32` to `&mut Wrapper`) still names the
 ///   struct's marker, so the only error is the one of [`SameKind`];
 /// - a pair with no `VeltoCustom` implementation behind it (the wrong field
-///   or target type, a value, an `Option`, a struct whose derive failed)
-///   fails this trait in [`CurrentCrate`] and in [`transmute`] with the same
-///   predicate, which the compiler reports once; [`transmute`]'s
-///   [`SameKind`] bound cannot then be decided, and an undecided bound is
-///   not reported beside an error. The compiler adds its own `E0071` for the
-///   struct expression whose type it could not find.
+///   or target type, a value, pointers of two families, a struct whose
+///   derive failed) fails this trait in [`CurrentCrate`] and in
+///   [`transmute`] with the same predicate, which the compiler reports once;
+///   [`transmute`]'s [`SameKind`] bound cannot then be decided, and an
+///   undecided bound is not reported beside an error. The compiler adds its
+///   own `E0071` for the struct expression whose type it could not find.
 ///
 /// Its impls are hidden from diagnostics (`do_not_recommend`), so a refused
 /// cast reports this trait's message, naming both types as written, rather
 /// than the impls of a private trait or the `VeltoCustom` bound behind them.
+///
+/// Every impl's [`Cast::STATIC_ASSERT`] holds the checks that the types
+/// alone decide: the struct's trivial fields, and for element-wise and owned
+/// casts the element's size and alignment. [`Cast::convert`] and
+/// [`transmute`] measure what only the value tells: the size and alignment
+/// of unsized pointees.
 ///
 /// ```
 /// use velto::__private::{Cast, Shared, Unique};
@@ -408,6 +420,7 @@ pub enum Unique {}
 /// kind::<&str, &Name, (Shared, Shared)>();
 /// kind::<&mut str, &mut Name, (Unique, Unique)>();
 /// kind::<&str, &mut Name, (Shared, Unique)>();
+/// kind::<Option<&str>, Option<&Name>, (Shared, Shared)>();
 /// ```
 ///
 /// Another crate cannot add a pair, even one with a type of its own:
@@ -419,64 +432,201 @@ pub enum Unique {}
 /// impl<'a, 'b> Cast<&'b mut Mine> for &'a Mine {
 ///     type CurrentCrate = ();
 ///     type Kind = (Unique, Unique);
-///     const STATIC_ASSERT: fn() = || {};
+///     type Source = Mine;
+///     type Target = Mine;
+///     const STATIC_ASSERT: () = ();
+///     unsafe fn convert(self) -> &'b mut Mine {
+///         unimplemented!()
+///     }
 /// }
 /// ```
-#[diagnostic::on_unimplemented(
-    message = "a velto cast function cannot turn `{Self}` into `{To}`",
-    label = "`{Self}` cannot be cast to `{To}`",
-    note = "a cast function takes `&F` to `&T`, or `&mut F` to `&mut T`, where `T` derives \
-            `VeltoCustom` and its one non-trivial field has type `F`"
+#[cfg_attr(
+    feature = "alloc",
+    diagnostic::on_unimplemented(
+        message = "a velto cast function cannot turn `{Self}` into `{To}`",
+        label = "`{Self}` cannot be cast to `{To}`",
+        note = "a cast function takes `&F` to `&T` or `&mut F` to `&mut T`, `&[F]` to `&[T]`, \
+                `&[F; N]` to `&[T; N]`, `Box`, `Rc` or `Arc` of `F`, `str` or `[F]` to the same \
+                pointer of `T` or `[T]`, `Vec<F>` to `Vec<T>`, and `Option` of each, where `T` \
+                derives `VeltoCustom` and its one non-trivial field has type `F`"
+    )
 )]
-pub trait Cast<To>: sealed::Cast<To> {
+#[cfg_attr(
+    not(feature = "alloc"),
+    diagnostic::on_unimplemented(
+        message = "a velto cast function cannot turn `{Self}` into `{To}`",
+        label = "`{Self}` cannot be cast to `{To}`",
+        note = "a cast function takes `&F` to `&T` or `&mut F` to `&mut T`, `&[F]` to `&[T]`, \
+                `&[F; N]` to `&[T; N]`, and `Option` of each, where `T` derives `VeltoCustom` \
+                and its one non-trivial field has type `F`; casts of `Box`, `Rc`, `Arc` and \
+                `Vec` need velto's `alloc` feature"
+    )
+)]
+pub trait Cast<To>: sealed::Cast<To> + Sized {
     /// `<T as VeltoCustom<F>>::CurrentCrate`.
     type CurrentCrate;
-    /// The kinds of the two references: [`Shared`] or [`Unique`] each.
+    /// The kinds of the two pointers: [`Shared`], [`Unique`] or [`Owned`]
+    /// each.
     type Kind;
-    /// `F`, the pointee of the argument.
+    /// The pointee of the argument: `F`, `[F]` or `[F; N]`.
     type Source: ?Sized;
-    /// `T`, the pointee of the result.
+    /// The pointee of the result: `T`, `[T]` or `[T; N]`.
     type Target: ?Sized;
-    /// `<T as VeltoCustom<F>>::__static_assert`: evaluating this constant
-    /// evaluates the struct's trivial-field assertions.
+    /// Evaluating this constant evaluates the checks that the types decide:
+    /// `<T as VeltoCustom<F>>::__static_assert`, and the element layout of
+    /// element-wise and owned casts.
     const STATIC_ASSERT: ();
+
+    /// The cast of a function that takes its argument by value, after the
+    /// checks that need the value; the caller has evaluated
+    /// [`Cast::STATIC_ASSERT`].
+    ///
+    /// # Safety
+    ///
+    /// Only [`transmute_by_value`] calls this, which the generated cast
+    /// functions call after the crate check; the pair is sound by the
+    /// impl's bounds, given sound [`VeltoCustom`] implementations.
+    unsafe fn convert(self) -> To;
 }
 
-#[diagnostic::do_not_recommend]
-impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&T> for &F {
-    type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
-    type Kind = (Shared, Shared);
-    type Source = F;
-    type Target = T;
-    const STATIC_ASSERT: () = <T as VeltoCustom<F>>::__static_assert;
+/// Panics unless `T` may stand where `F` stood in an array or a slice: the
+/// same size (so every index finds its element) and no greater alignment.
+pub const fn assert_same_elements<F, T>() {
+    if size_of::<T>() != size_of::<F>() || align_of::<T>() > align_of::<F>() {
+        panic!(
+            "velto: a cast of slices or arrays needs the struct to have its field's size and no \
+             greater alignment"
+        );
+    }
 }
 
-#[diagnostic::do_not_recommend]
-impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&mut T> for &mut F {
-    type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
-    type Kind = (Unique, Unique);
-    type Source = F;
-    type Target = T;
-    const STATIC_ASSERT: () = <T as VeltoCustom<F>>::__static_assert;
+/// Reinterprets a reference pair after measuring the pointees with the
+/// pointer's metadata: the target may not be larger or more aligned than
+/// the source. Shared by [`transmute`] and the by-value casts of references.
+///
+/// # Safety
+///
+/// `From` and `To` are references linked by a [`Cast`] impl (so with the
+/// same metadata), and the pair is sound to cast given that the layouts
+/// agree.
+#[inline(always)]
+const unsafe fn reinterpret<From: Cast<To>, To>(from: From) -> To {
+    const {
+        // Both are references to pointees with the same metadata; checked
+        // again so that no pair can read past `from`.
+        assert!(size_of::<From>() == size_of::<To>());
+    }
+    let from = ManuallyDrop::new(from);
+    // SAFETY: `From` is `&F` or `&mut F`, and `To` is `&T` or `&mut T` with the same metadata
+    // (checked above): the bits of `from` read as `&F` and as `&T`, shared for the moment of the
+    // check. The target is measured, never read: size and alignment come from its type and the
+    // pointer's metadata.
+    let source = unsafe {
+        core::mem::transmute_copy::<ManuallyDrop<From>, &<From as Cast<To>>::Source>(&from)
+    };
+    let target = unsafe {
+        core::mem::transmute_copy::<ManuallyDrop<From>, &<From as Cast<To>>::Target>(&from)
+    };
+    if size_of_val(target) != size_of_val(source) || align_of_val(target) > align_of_val(source) {
+        layout_refused();
+    }
+    // SAFETY: see above and the safety contract of `VeltoCustom`.
+    unsafe { core::mem::transmute_copy::<ManuallyDrop<From>, To>(&from) }
 }
 
-#[diagnostic::do_not_recommend]
-impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&mut T> for &F {
-    type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
-    type Kind = (Shared, Unique);
-    type Source = F;
-    type Target = T;
-    const STATIC_ASSERT: () = <T as VeltoCustom<F>>::__static_assert;
+/// The impls of [`Cast`] and its sealed twin for one family of pairs.
+macro_rules! cast_pairs {
+    ($(
+        [$($generics:tt)*] $from:ty => $to:ty, field $field:ty,
+        kind $kind:ty, pointees $source:ty => $target:ty,
+        check { $($check:tt)* },
+        convert($value:ident) $convert:block;
+    )*) => {$(
+        impl<$($generics)*> sealed::Cast<$to> for $from {}
+
+        #[diagnostic::do_not_recommend]
+        impl<$($generics)*> Cast<$to> for $from {
+            type CurrentCrate = <T as VeltoCustom<$field>>::CurrentCrate;
+            type Kind = $kind;
+            type Source = $source;
+            type Target = $target;
+            const STATIC_ASSERT: () = {
+                let () = <T as VeltoCustom<$field>>::__static_assert;
+                $($check)*
+            };
+
+            #[inline(always)]
+            unsafe fn convert(self) -> $to {
+                let $value = self;
+                $convert
+            }
+        }
+    )*};
 }
 
-#[diagnostic::do_not_recommend]
-impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&T> for &mut F {
-    type CurrentCrate = <T as VeltoCustom<F>>::CurrentCrate;
-    type Kind = (Unique, Shared);
-    type Source = F;
-    type Target = T;
-    const STATIC_ASSERT: () = <T as VeltoCustom<F>>::__static_assert;
+cast_pairs! {
+    ['a, 'b, F: ?Sized, T: ?Sized + VeltoCustom<F>] &'a F => &'b T, field F,
+        kind (Shared, Shared), pointees F => T, check {},
+        convert(from) { unsafe { reinterpret(from) } };
+    ['a, 'b, F: ?Sized, T: ?Sized + VeltoCustom<F>] &'a mut F => &'b mut T, field F,
+        kind (Unique, Unique), pointees F => T, check {},
+        convert(from) { unsafe { reinterpret(from) } };
+    ['a, 'b, F: ?Sized, T: ?Sized + VeltoCustom<F>] &'a F => &'b mut T, field F,
+        kind (Shared, Unique), pointees F => T, check {},
+        convert(from) { unsafe { reinterpret(from) } };
+    ['a, 'b, F: ?Sized, T: ?Sized + VeltoCustom<F>] &'a mut F => &'b T, field F,
+        kind (Unique, Shared), pointees F => T, check {},
+        convert(from) { unsafe { reinterpret(from) } };
+
+    ['a, 'b, F, T: VeltoCustom<F>] &'a [F] => &'b [T], field F,
+        kind (Shared, Shared), pointees [F] => [T], check { assert_same_elements::<F, T>() },
+        convert(from) { unsafe { reinterpret(from) } };
+    ['a, 'b, F, T: VeltoCustom<F>] &'a mut [F] => &'b mut [T], field F,
+        kind (Unique, Unique), pointees [F] => [T], check { assert_same_elements::<F, T>() },
+        convert(from) { unsafe { reinterpret(from) } };
+    ['a, 'b, F, T: VeltoCustom<F>] &'a [F] => &'b mut [T], field F,
+        kind (Shared, Unique), pointees [F] => [T], check { assert_same_elements::<F, T>() },
+        convert(from) { unsafe { reinterpret(from) } };
+    ['a, 'b, F, T: VeltoCustom<F>] &'a mut [F] => &'b [T], field F,
+        kind (Unique, Shared), pointees [F] => [T], check { assert_same_elements::<F, T>() },
+        convert(from) { unsafe { reinterpret(from) } };
+
+    ['a, 'b, F, T: VeltoCustom<F>, const N: usize] &'a [F; N] => &'b [T; N], field F,
+        kind (Shared, Shared), pointees [F; N] => [T; N], check { assert_same_elements::<F, T>() },
+        convert(from) { unsafe { reinterpret(from) } };
+    ['a, 'b, F, T: VeltoCustom<F>, const N: usize] &'a mut [F; N] => &'b mut [T; N], field F,
+        kind (Unique, Unique), pointees [F; N] => [T; N], check { assert_same_elements::<F, T>() },
+        convert(from) { unsafe { reinterpret(from) } };
+    ['a, 'b, F, T: VeltoCustom<F>, const N: usize] &'a [F; N] => &'b mut [T; N], field F,
+        kind (Shared, Unique), pointees [F; N] => [T; N], check { assert_same_elements::<F, T>() },
+        convert(from) { unsafe { reinterpret(from) } };
+    ['a, 'b, F, T: VeltoCustom<F>, const N: usize] &'a mut [F; N] => &'b [T; N], field F,
+        kind (Unique, Shared), pointees [F; N] => [T; N], check { assert_same_elements::<F, T>() },
+        convert(from) { unsafe { reinterpret(from) } };
 }
+
+impl<P: Cast<Q>, Q> sealed::Cast<Option<Q>> for Option<P> {}
+
+/// `Option` of any pair: `None` stays `None`, `Some` is cast.
+#[diagnostic::do_not_recommend]
+impl<P: Cast<Q>, Q> Cast<Option<Q>> for Option<P> {
+    type CurrentCrate = <P as Cast<Q>>::CurrentCrate;
+    type Kind = <P as Cast<Q>>::Kind;
+    type Source = <P as Cast<Q>>::Source;
+    type Target = <P as Cast<Q>>::Target;
+    const STATIC_ASSERT: () = <P as Cast<Q>>::STATIC_ASSERT;
+
+    #[inline(always)]
+    unsafe fn convert(self) -> Option<Q> {
+        // SAFETY: the contract of `convert`, for the inner pair.
+        self.map(|p| unsafe { p.convert() })
+    }
+}
+
+#[cfg(feature = "alloc")]
+mod owned;
+#[cfg(feature = "alloc")]
+pub use owned::assert_same_owned;
 
 /// Holds for `Self = (Shared, Shared)` with `&'from F` to `&'to T`, and for
 /// `Self = (Unique, Unique)` with `&'from mut F` to `&'to mut T`, where
@@ -514,13 +664,69 @@ impl<F: ?Sized, T: ?Sized + VeltoCustom<F>> Cast<&T> for &mut F {
 )]
 pub trait SameKind<From, To>: sealed::SameKind<From, To> {}
 
+impl<F: ?Sized, T: ?Sized> sealed::SameKind<&F, &T> for (Shared, Shared) {}
 #[diagnostic::do_not_recommend]
 impl<'to, 'from: 'to, F: ?Sized, T: ?Sized> SameKind<&'from F, &'to T> for (Shared, Shared) {}
 
+impl<F: ?Sized, T: ?Sized> sealed::SameKind<&mut F, &mut T> for (Unique, Unique) {}
 #[diagnostic::do_not_recommend]
 impl<'to, 'from: 'to, F: ?Sized, T: ?Sized> SameKind<&'from mut F, &'to mut T>
     for (Unique, Unique)
 {
+}
+
+/// [`SameKind`] for a cast that takes its argument by value: the same for
+/// references, a pointer of one family to the same pointer for owned ones,
+/// and `Option` of either. Sealed.
+#[diagnostic::on_unimplemented(
+    message = "a velto cast function cannot turn `{From}` into `{To}`",
+    label = "`{From}` cannot be cast to `{To}`",
+    note = "a cast function's result is the same kind of pointer as its argument, and a \
+            reference in it lives no longer than the argument's"
+)]
+pub trait SameKindByValue<From, To>: sealed::SameKindByValue<From, To> {}
+
+impl<F: ?Sized, T: ?Sized> sealed::SameKindByValue<&F, &T> for (Shared, Shared) {}
+#[diagnostic::do_not_recommend]
+impl<'to, 'from: 'to, F: ?Sized, T: ?Sized> SameKindByValue<&'from F, &'to T> for (Shared, Shared) {}
+
+impl<F: ?Sized, T: ?Sized> sealed::SameKindByValue<&mut F, &mut T> for (Unique, Unique) {}
+#[diagnostic::do_not_recommend]
+impl<'to, 'from: 'to, F: ?Sized, T: ?Sized> SameKindByValue<&'from mut F, &'to mut T>
+    for (Unique, Unique)
+{
+}
+
+impl<K: SameKindByValue<P, Q>, P, Q> sealed::SameKindByValue<Option<P>, Option<Q>> for K {}
+#[diagnostic::do_not_recommend]
+impl<K: SameKindByValue<P, Q>, P, Q> SameKindByValue<Option<P>, Option<Q>> for K {}
+
+/// The argument of a cast function whose argument type is written as a
+/// reference, as [`velto_custom`] takes it: `&F` or `&mut F`, reborrowed
+/// for as short a time as the call needs, so that the never-called closure
+/// around that call does not hold the argument for its whole lifetime.
+/// Sealed.
+pub trait Argument: sealed::Argument {
+    /// `&'x F` or `&'x mut F`.
+    type Reborrowed<'x>
+    where
+        Self: 'x;
+}
+
+impl<F: ?Sized> sealed::Argument for &F {}
+impl<'a, F: ?Sized> Argument for &'a F {
+    type Reborrowed<'x>
+        = &'x F
+    where
+        Self: 'x;
+}
+
+impl<F: ?Sized> sealed::Argument for &mut F {}
+impl<'a, F: ?Sized> Argument for &'a mut F {
+    type Reborrowed<'x>
+        = &'x mut F
+    where
+        Self: 'x;
 }
 
 /// Stands where a cast function is type-checked, and checks nothing itself:
@@ -528,11 +734,32 @@ impl<'to, 'from: 'to, F: ?Sized, T: ?Sized> SameKind<&'from mut F, &'to mut T>
 /// so that a refused cast is not reported a second time from here.
 /// Generated code calls it inside a closure that is never called.
 ///
+/// Its argument is a fresh reborrow of the cast function's argument (see
+/// [`Argument`]), so that a `&'a mut` argument stays usable for the cast
+/// after the closure, whatever lifetime `'a` is.
+///
 /// ```
 /// let _ = || velto::__private::velto_custom::<&str, &u8>("x");
+///
+/// fn keeps<'a>(s: &'a mut str) -> &'a mut str {
+///     let _ = || velto::__private::velto_custom::<&'a mut str, &'a mut u8>(s);
+///     s
+/// }
+/// assert_eq!(keeps(&mut String::from("x")), "x");
 /// ```
 #[inline(always)]
-pub fn velto_custom<From, To>(_argument: From) {}
+pub fn velto_custom<'x, From: Argument + 'x, To>(_argument: <From as Argument>::Reborrowed<'x>) {}
+
+/// [`velto_custom`] for a cast function whose argument type is not written
+/// as a reference (an owned pointer, an `Option`, a parenthesized or aliased
+/// reference): it takes the argument by value, as the closure around it
+/// does, and checks nothing itself.
+///
+/// ```
+/// let _ = |b: Box<str>| velto::__private::velto_custom_by_value::<Box<str>, Box<u8>>(b);
+/// ```
+#[inline(always)]
+pub fn velto_custom_by_value<From, To>(_argument: From) {}
 
 /// The marker type `<T as VeltoCustom<F>>::CurrentCrate` for a cast from
 /// `&F` or `&mut F` to `&T` or `&mut T` (see [`Cast`]).
@@ -626,28 +853,55 @@ pub const unsafe fn transmute<From: Cast<To>, To>(from: From) -> To
 where
     <From as Cast<To>>::Kind: SameKind<From, To>,
 {
-    const {
-        // Both are references to pointees with the same metadata; checked
-        // again so that no pair can read past `from`.
-        assert!(size_of::<From>() == size_of::<To>());
-        <From as Cast<To>>::STATIC_ASSERT
-    };
-    let from = ManuallyDrop::new(from);
-    // SAFETY: `From` is `&F` or `&mut F`, and `To` is `&T` or `&mut T` with the same metadata
-    // (checked above): the bits of `from` read as `&F` and as `&T`, shared for the moment of the
-    // check. The target is measured, never read: size and alignment come from its type and the
-    // pointer's metadata.
-    let source = unsafe {
-        core::mem::transmute_copy::<ManuallyDrop<From>, &<From as Cast<To>>::Source>(&from)
-    };
-    let target = unsafe {
-        core::mem::transmute_copy::<ManuallyDrop<From>, &<From as Cast<To>>::Target>(&from)
-    };
-    if size_of_val(target) != size_of_val(source) || align_of_val(target) > align_of_val(source) {
-        layout_refused();
-    }
-    // SAFETY: see above and the safety contract of `VeltoCustom`.
-    unsafe { core::mem::transmute_copy::<ManuallyDrop<From>, To>(&from) }
+    const { <From as Cast<To>>::STATIC_ASSERT };
+    // SAFETY: a reference pair linked by `Cast` (its kinds are references by `SameKind`); see the
+    // safety contract of `VeltoCustom`.
+    unsafe { reinterpret(from) }
+}
+
+/// [`transmute`] for a cast function that takes its argument by value:
+/// references as [`transmute`] casts them, owned pointers through their
+/// raw-pointer API (`into_raw` and `from_raw`, or a `Vec`'s parts with its
+/// length and capacity), and `Option` of each. Not `const`: owned pointers
+/// cannot be converted in a constant.
+///
+/// # Safety
+///
+/// As for [`transmute`]: the bounds hold only for pairs that are sound to
+/// cast, given sound [`VeltoCustom`] implementations. Generated code calls
+/// it only from a cast function in the crate of the struct, after the crate
+/// check.
+///
+/// ```
+/// #[repr(transparent)]
+/// struct Name(str);
+///
+/// // What `#[derive(VeltoCustom)]` writes for `Name`.
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<str> for Name {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// let boxed: Box<str> = "ferris".into();
+/// let at = &*boxed as *const str;
+/// // SAFETY: `Name` is a transparent wrapper of `str`.
+/// let name: Box<Name> = unsafe { velto::__private::transmute_by_value::<Box<str>, Box<Name>>(boxed) };
+/// assert_eq!(&name.0 as *const str, at);
+/// let some = Some(&name.0);
+/// let again: Option<&Name> = unsafe { velto::__private::transmute_by_value(some) };
+/// assert_eq!(&again.unwrap().0, "ferris");
+/// ```
+#[inline(always)]
+pub unsafe fn transmute_by_value<From: Cast<To>, To>(from: From) -> To
+where
+    <From as Cast<To>>::Kind: SameKindByValue<From, To>,
+{
+    const { <From as Cast<To>>::STATIC_ASSERT };
+    // SAFETY: the contract of `convert`, which this function carries.
+    unsafe { from.convert() }
 }
 
 #[cold]

@@ -180,6 +180,9 @@
 #![no_std]
 #![warn(missing_docs)]
 
+#[cfg(feature = "alloc")]
+extern crate alloc;
+
 /// Derives [`Velto`](trait@Velto) for a struct with one non-trivial field.
 ///
 /// ```
