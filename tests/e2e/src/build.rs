@@ -98,6 +98,16 @@ pub fn parse_cargo_output(stdout: &str) -> Result<Artifacts, String> {
 /// Builds `velto` with its own target directory: the cargo that runs this test holds the lock of
 /// the main one.
 pub fn build_velto(cargo: &str, workspace: &Path, target_dir: &Path) -> Result<Artifacts, String> {
+    build_velto_with(cargo, workspace, target_dir, &[])
+}
+
+/// [`build_velto`] with further arguments for cargo, such as `--no-default-features`.
+pub fn build_velto_with(
+    cargo: &str,
+    workspace: &Path,
+    target_dir: &Path,
+    extra: &[&str],
+) -> Result<Artifacts, String> {
     let mut cmd = Command::new(cargo);
     cmd.args([
         "build",
@@ -107,6 +117,7 @@ pub fn build_velto(cargo: &str, workspace: &Path, target_dir: &Path) -> Result<A
         "--manifest-path",
     ])
     .arg(workspace.join("Cargo.toml"))
+    .args(extra)
     .current_dir(workspace)
     .env("CARGO_TARGET_DIR", target_dir);
     // Generous: a cold build compiles the C++ core.
