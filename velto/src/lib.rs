@@ -89,6 +89,70 @@
 //! assert_eq!(Length::velto(&raw).value, 3.0);
 //! ```
 //!
+//! # Casts accepted
+//!
+//! A cast function takes one pointer to the struct's field type `F` and
+//! returns the same kind of pointer to the struct `T`, which derives
+//! `VeltoCustom` in the crate that writes the function. Each pair, the
+//! condition that makes it sound, and what enforces that condition:
+//!
+//! | Pair | Sound because | Checked by |
+//! | --- | --- | --- |
+//! | `&F` to `&T`, `&mut F` to `&mut T` (also `F` unsized: `str`, `[E]`, `dyn Trait`) | `T` is laid out as `F` (one field of type `F`, trivial fields zero-sized with alignment 1 and free to make); the result borrows no longer than the argument | the derive (representation, fields), the trivial-field constant, the borrow checker (`SameKind`), and a measurement of both pointees on every cast |
+//! | `&[F]` to `&[T]`, `&mut [F]` to `&mut [T]`, `&[F; N]` to `&[T; N]` and `&mut` | as above, and `T` has `F`'s size and no greater alignment, so every element stays in place | the same, and a compile-time element check |
+//! | `Box`, `Rc`, `Arc` of `F` to the same of `T` | the allocation, made for `F`, is freed as one for `T`: the same size *and* alignment (no `packed`); converted through `into_raw` and `from_raw` | a compile-time check for a sized `F`; for `str` and `[E]` a measurement before the cast |
+//! | `Box`, `Rc`, `Arc` of `[F]` to the same of `[T]`, and `Vec<F>` to `Vec<T>` | as above, per element; a `Vec` keeps its length and capacity (`from_raw_parts`) | a compile-time element check |
+//! | `Option` of any pair above | `None` stays `None`, `Some` is cast as its pointer | as for the pointer |
+//!
+//! Casts of `Box`, `Rc`, `Arc` and `Vec` need the default feature `alloc`;
+//! with `default-features = false` the crate needs no allocator. The
+//! direction is always field to struct: a cast back would need a second
+//! relation that conflicts with the first.
+//!
+//! A declaration whose argument type is written `&...` or `&mut ...` gets a
+//! body that reborrows the argument, so any lifetime works, and it may be a
+//! `const fn`. Any other argument type (an owned pointer, an `Option`, a
+//! parenthesized reference or a type alias) is taken by value; owned pointers
+//! cannot be converted in a constant, so such a `const fn` is refused by the
+//! compiler (`E0015`).
+//!
+//! ```
+//! use std::rc::Rc;
+//! use velto::{velto_custom, VeltoCustom};
+//!
+//! /// A name: non-empty, checked once, then shared.
+//! #[derive(VeltoCustom)]
+//! #[repr(transparent)]
+//! pub struct Name(str);
+//!
+//! impl Name {
+//!     #[velto_custom]
+//!     fn from_str_unchecked(s: &str) -> &Name;
+//!     #[velto_custom]
+//!     fn from_rc_unchecked(s: Rc<str>) -> Rc<Name>;
+//!
+//!     pub fn new(s: &str) -> Option<&Name> {
+//!         (!s.is_empty()).then(|| Name::from_str_unchecked(s))
+//!     }
+//!
+//!     pub fn interned(s: Rc<str>) -> Option<Rc<Name>> {
+//!         (!s.is_empty()).then(|| Name::from_rc_unchecked(s))
+//!     }
+//! }
+//!
+//! #[derive(VeltoCustom)]
+//! #[repr(transparent)]
+//! pub struct Celsius(f64);
+//!
+//! #[velto_custom]
+//! fn readings(values: &[f64]) -> &[Celsius];
+//!
+//! assert!(Name::new("").is_none());
+//! let name = Name::interned(Rc::from("ferris")).unwrap();
+//! assert_eq!(&name.0, "ferris");
+//! assert_eq!(readings(&[21.5, 22.0])[1].0, 22.0);
+//! ```
+//!
 //! # What is refused, and when
 //!
 //! | Mistake | Reported by | Fires on |
@@ -102,6 +166,9 @@
 //! | a struct whose size or alignment does not fit its field, for a cast function (a struct an attribute macro changed after the derive, at any generic parameter) | the cast function itself, before it returns | at run time in every profile, as a panic; a `const fn` cast evaluated at compile time stops the build (`E0080`) |
 //! | the same for `Velto::velto`/`velto_mut` | a panic of the generated function | builds with debug assertions, at every instantiation of a generic struct and for unsized fields |
 //! | a derive input that uses the name `VeltoCurrentCrate` (`VeltoCustom` only) | the derive itself, at the name | `cargo check` and `cargo build` |
+//! | pointers of two families (`Box` to `Rc`, `&` to `Box`), `&` made `&mut` inside a slice or an `Option`, a longer borrow inside an `Option` | the type checker or the borrow checker, with velto's message at the declaration | `cargo check` and `cargo build` |
+//! | an owned cast (`Box`, `Rc`, `Arc`, `Vec`) to a `packed` struct, or elements of another size | constant evaluation of the cast (`E0080`) | `cargo build`, once the cast is compiled; for `Box<str>`-like pairs a panic of the cast |
+//! | an owned cast without the `alloc` feature | the type checker, naming the feature | `cargo check` and `cargo build` |
 //!
 //! # Limits
 //!
@@ -128,8 +195,10 @@
 //!
 //! # `no_std`
 //!
-//! The runtime crate is `#![no_std]` and needs no allocator; the generated
-//! code names only `::velto` and `::core`.
+//! The runtime crate is `#![no_std]`; with `default-features = false` it
+//! needs no allocator either (its `alloc` feature brings the casts of `Box`,
+//! `Rc`, `Arc` and `Vec`). The generated code names only `::velto` and
+//! `::core`.
 //!
 //! # Minimum Rust version
 //!
