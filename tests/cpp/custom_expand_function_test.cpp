@@ -119,9 +119,9 @@ std::string body(const std::string& from, const std::string& to, const std::stri
   std::string check = by_value ? "| " + arg + " : " + from + " | { :: velto :: __private :: velto_custom_by_value "
                                : "|| { :: velto :: __private :: velto_custom ";
   std::string cast = by_value ? "transmute_by_value " : "transmute ";
-  return "{ let _ = " + check + args + " ( " + arg + " ) ; } ; let _ = :: velto :: __private :: CurrentCrate " +
-         args + " { } ; # [ allow ( clippy :: transmute_ptr_to_ptr ) ] unsafe { :: velto :: __private :: " + cast +
-         args + " ( " + arg + " ) } }";
+  return "{ let _ = " + check + args + " ( " + arg + " ) ; } ; let _ = :: velto :: __private :: CurrentCrate " + args +
+         " { } ; # [ allow ( clippy :: transmute_ptr_to_ptr ) ] unsafe { :: velto :: __private :: " + cast + args +
+         " ( " + arg + " ) } }";
 }
 
 struct SignatureCase {
@@ -186,11 +186,11 @@ INSTANTIATE_TEST_SUITE_P(
         SignatureCase{"fn f(b: Box<str>) -> Box<Name> ;", "# [ inline ] fn f ( b : Box < str > ) -> Box < Name >",
                       "Box < str >", "Box < Name >", "b"},
         SignatureCase{"fn f(o: Option< &A>) -> Option< &B> ;",
-                      "# [ inline ] fn f ( o : Option < & A > ) -> Option < & B >", "Option < & A >",
-                      "Option < & B >", "o"},
+                      "# [ inline ] fn f ( o : Option < & A > ) -> Option < & B >", "Option < & A >", "Option < & B >",
+                      "o"},
         SignatureCase{"fn f(x: (&A)) -> &B;", "# [ inline ] fn f ( x : ( & A ) ) -> & B", "( & A )", "& B", "x"},
-        SignatureCase{"fn f(x: «&mut A») -> &mut B;", "# [ inline ] fn f ( x : « & mut A » ) -> & mut B",
-                      "« & mut A »", "& mut B", "x"},
+        SignatureCase{"fn f(x: «&mut A») -> &mut B;", "# [ inline ] fn f ( x : « & mut A » ) -> & mut B", "« & mut A »",
+                      "& mut B", "x"},
         SignatureCase{"fn f(x: & &A) -> &B;", "# [ inline ] fn f ( x : & & A ) -> & B", "& & A", "& B", "x"}));
 
 // --- the attribute entry, fed flat token arrays as the bridge sends them ---

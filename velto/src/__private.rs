@@ -714,7 +714,7 @@ pub trait Argument: sealed::Argument {
 }
 
 impl<F: ?Sized> sealed::Argument for &F {}
-impl<'a, F: ?Sized> Argument for &'a F {
+impl<F: ?Sized> Argument for &F {
     type Reborrowed<'x>
         = &'x F
     where
@@ -722,7 +722,7 @@ impl<'a, F: ?Sized> Argument for &'a F {
 }
 
 impl<F: ?Sized> sealed::Argument for &mut F {}
-impl<'a, F: ?Sized> Argument for &'a mut F {
+impl<F: ?Sized> Argument for &mut F {
     type Reborrowed<'x>
         = &'x mut F
     where
