@@ -291,14 +291,24 @@ fn layout_mismatch(name: &str, field: &str, [size_s, align_s, size_f, align_f]: 
 ///
 /// # Safety
 ///
-/// `Self` must be a `#[repr(transparent)]` or `#[repr(C)]` struct (`packed`
-/// allowed) with one field of type `From` and only trivial fields besides
-/// it, and `__static_assert` must call [`assert_trivial`] for the type of
-/// every trivial field when it is evaluated. `CurrentCrate` must be a struct
-/// without fields, marked `#[non_exhaustive]`, declared in the crate of
-/// `Self`. [`transmute`] checks the layout of `Self` against `From` on every
-/// cast as well, so that a struct that an attribute macro changed after the
-/// derive read it is refused rather than read out of bounds.
+/// The implementer guarantees:
+///
+/// - `Self` is a `#[repr(transparent)]` or `#[repr(C)]` struct (`packed`
+///   allowed) with one field of type `From` and only trivial fields besides
+///   it;
+/// - `__static_assert` calls [`assert_trivial`] for the type of every
+///   trivial field when it is evaluated;
+/// - `CurrentCrate` is a struct without fields, marked `#[non_exhaustive]`,
+///   declared in the crate of `Self`, and named nowhere else: whoever can
+///   write `CurrentCrate {}` may cast to `Self` past its constructors.
+///
+/// `#[derive(VeltoCustom)]` guarantees all three: it refuses every other
+/// representation and field list, writes the assertions from the field list
+/// it checked, and declares the marker inside an unnamed constant beside the
+/// impl. [`transmute`] and [`transmute_by_value`] check the layout of `Self`
+/// against `From` on every cast as well, so that a struct that an attribute
+/// macro changed after the derive read it is refused rather than read out of
+/// bounds.
 ///
 /// ```
 /// #[derive(velto::VeltoCustom)]
@@ -483,8 +493,12 @@ pub trait Cast<To>: sealed::Cast<To> + Sized {
     ///
     /// # Safety
     ///
-    /// Only [`transmute_by_value`] calls this, which the generated cast
-    /// functions call after the crate check; the pair is sound by the
+    /// The caller guarantees that [`Cast::STATIC_ASSERT`] of this pair has
+    /// been evaluated and that it may cast to the target struct, that is, it
+    /// stands in the crate of the struct behind a check that this crate can
+    /// build `CurrentCrate`. [`transmute_by_value`] evaluates the constant;
+    /// the generated cast functions call it right after building
+    /// [`CurrentCrate`] in their own crate. The pair itself is sound by the
     /// impl's bounds, given sound [`VeltoCustom`] implementations.
     unsafe fn convert(self) -> To;
 }
@@ -811,9 +825,13 @@ pub type CurrentCrate<From, To> = <From as Cast<To>>::CurrentCrate;
 ///
 /// # Safety
 ///
-/// The bounds hold only for pairs that are sound to cast, given sound
-/// [`VeltoCustom`] implementations; this function is `unsafe` because it
-/// relies on those `unsafe impl`s.
+/// The bounds hold only for pairs whose layouts allow the cast, given sound
+/// [`VeltoCustom`] implementations. What they cannot see is who casts: the
+/// caller guarantees that it may make a `T` from any `F` without the struct's
+/// own constructors, which is true in the struct's crate and nowhere else.
+/// Generated code calls it only in a cast function whose body first builds
+/// [`CurrentCrate`] with `{}`, which compiles only in the crate that derived
+/// `VeltoCustom` for `T`.
 ///
 /// ```
 /// #[repr(transparent)]
@@ -867,10 +885,9 @@ where
 ///
 /// # Safety
 ///
-/// As for [`transmute`]: the bounds hold only for pairs that are sound to
-/// cast, given sound [`VeltoCustom`] implementations. Generated code calls
-/// it only from a cast function in the crate of the struct, after the crate
-/// check.
+/// As for [`transmute`]: the caller guarantees that it may make a `T` from
+/// any `F`, which generated code establishes by building [`CurrentCrate`]
+/// with `{}` first, in the crate of the struct.
 ///
 /// ```
 /// #[repr(transparent)]
