@@ -428,7 +428,13 @@ fn check_case(ctx: &Context, case: &Case, blessed: &mut Vec<PathBuf>) -> Result<
     // Auxiliary crates first, each seeing the ones before it.
     let mut externs: Vec<String> = Vec::new();
     for aux in &headers.aux {
-        let path = case_dir.join(case::AUX_DIR).join(aux);
+        // The case's own `aux/` first, then the one that cases of several folders share.
+        let own = case_dir.join(case::AUX_DIR).join(aux);
+        let path = if own.exists() {
+            own
+        } else {
+            ctx.cases_dir.join(case::AUX_DIR).join(aux)
+        };
         let aux_source =
             fs::read_to_string(&path).map_err(|e| format!("reading {}: {e}", path.display()))?;
         let aux_headers = case::parse_headers(&aux_source).map_err(|e| format!("{aux}: {e}"))?;
