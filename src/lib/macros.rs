@@ -80,7 +80,7 @@ extern "C" {
 /// Other fields must be trivial, zero-sized with alignment 1: marked `#[trivial]` or, when no
 /// field is marked, of a type named `PhantomData`, `PhantomPinned` or `()`. Use it through the
 /// `velto` crate, whose documentation has the examples and says which check fires when.
-#[proc_macro_derive(Velto, attributes(trivial))]
+#[proc_macro_derive(Velto, attributes(trivial, velto))]
 pub fn derive_velto(item: TokenStream) -> TokenStream {
     expand(|host| {
         let item = host.flatten(item);
@@ -93,7 +93,7 @@ pub fn derive_velto(item: TokenStream) -> TokenStream {
 /// struct, which it checks as `#[derive(Velto)]` does; it adds no public trait or method.
 ///
 /// Use it through the `velto` crate, whose documentation has the examples.
-#[proc_macro_derive(VeltoCustom, attributes(trivial))]
+#[proc_macro_derive(VeltoCustom, attributes(trivial, velto))]
 pub fn derive_velto_custom(item: TokenStream) -> TokenStream {
     expand(|host| {
         let item = host.flatten(item);
