@@ -329,9 +329,11 @@ impl Context {
         cmd.current_dir(&self.workspace);
         cmd.arg("--edition")
             .arg(&headers.edition)
-            .arg(source)
-            .arg("--extern")
-            .arg(format!("velto={}", self.artifacts.velto.display()));
+            .arg(source);
+        if let Some(name) = &headers.velto_extern {
+            cmd.arg("--extern")
+                .arg(format!("{name}={}", self.artifacts.velto.display()));
+        }
         for dir in self.artifacts.dependency_dirs() {
             cmd.arg("-L").arg(format!("dependency={}", dir.display()));
         }
