@@ -87,4 +87,14 @@ for word in VeltoCustom VeltoCurrentCrate CurrentCrate __static_assert assert_tr
   fi
 done
 [ $status -eq 0 ] || fail "internals on the item pages"
-echo "ok  $(echo "$pages" | wc -l) item pages, none naming velto's internals"
+
+# velto's own pages of the macros read as one text: the re-export's documentation, not followed by
+# the proc-macro crate's sentences about "the velto crate".
+CARGO_TARGET_DIR="$root/target/docs-test" cargo doc -q --offline --no-deps -p velto || fail "cargo doc -p velto"
+for page in derive.Velto.html derive.VeltoCustom.html attr.velto_custom.html; do
+  file=$root/target/docs-test/doc/velto/$page
+  [ -f "$file" ] || fail "velto has no page $page"
+  grep -q 'crate = ' "$file" || fail "$page does not mention the crate path"
+  ! grep -q 'Use it through the' "$file" || fail "$page carries the proc-macro crate's own documentation"
+done
+echo "ok  $(echo "$pages" | wc -l) item pages, none naming velto's internals; the macros' pages of velto"
