@@ -242,10 +242,10 @@ bool expect_expansion() {
   std::abort();
 }
 
-void check(velto_output* out, const velto_stream& item) {
+void check(velto_output* out, const velto_stream& item, const velto_stream* args) {
   if (!out) fail("null answer");
   velto_stream got = velto_output_view(out);
-  std::string fault = test::answer_fault(got, item);
+  std::string fault = test::answer_fault(got, item, args);
   if (!fault.empty()) fail("malformed answer: " + fault);
   if (expect_expansion()) {
     for (size_t i = 0; i < got.len; ++i) {
@@ -281,7 +281,7 @@ void call(Entry entry, const velto_stream& args, const velto_stream& item) {
     case Entry::DeriveVeltoCustom: out = velto_derive_velto_custom(&item); break;
     case Entry::VeltoCustom: out = velto_velto_custom(&args, &item); break;
   }
-  check(out, item);
+  check(out, item, entry == Entry::VeltoCustom ? &args : nullptr);
 }
 
 // The text with every byte that starts no UTF-8 sequence replaced by a space, so that the lexer,

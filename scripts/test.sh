@@ -124,6 +124,7 @@ cross_missing=$(bash tests/build/cross.sh missing)
 stage "core warning-free: g++, clang++, clang++-19" bash tests/build/cross.sh warnings
 stage "core for 7 targets: no system header, no C++ runtime" bash tests/build/cross.sh targets
 stage "packages" bash tests/package/run.sh
+stage "a user's documentation names no internals" bash tests/docs/run.sh
 
 # The closing line in the plain "N passed, N failed" form that test reports understand.
 echo "took $((SECONDS - started))s"

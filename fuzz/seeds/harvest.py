@@ -6,7 +6,7 @@
 Every string literal of tests/cpp/*.cpp that holds a struct, enum or union becomes a seed of
 both derive targets; every one that is a body-less fn declaration a seed of the attribute
 target (empty arguments, and once with refused ones). A few seeds are added by hand: the token
-array form of a valid struct, and nesting past the depth bound.
+array form of a valid struct, nesting past the depth bound, and the crate path's forms.
 """
 import hashlib
 import pathlib
@@ -91,11 +91,15 @@ def main():
              and not t.lstrip().startswith("::")]
     decls = [t for t in texts if re.search(r"\bfn\b", t) and t.rstrip().endswith(";") and "compile_error" not in t]
     derive = items + deep(300)
-    derive_ok = ["#[repr(transparent)] struct Name(str);", STRUCT]
+    derive_ok = ["#[repr(transparent)] struct Name(str);", STRUCT,
+                 '#[velto(crate = "::f::velto")] #[repr(transparent)] struct Name(str);',
+                 "#[velto(crate = f::velto)] #[repr(transparent)] struct Name(str);"]
     write("derive_velto", derive, derive_ok)
     write("derive_velto_custom", derive, derive_ok)
     custom = decls + ["x\xff" + decls[0], "\xff" + decls[0]]
-    write("velto_custom", custom, ["pub fn from_str(s: &str) -> &Name;", "\xffpub fn from_str(s: &str) -> &Name;", DECL])
+    write("velto_custom", custom, ["pub fn from_str(s: &str) -> &Name;", "\xffpub fn from_str(s: &str) -> &Name;", DECL,
+                                   'crate = "::f::velto"\xffpub fn from_str(s: &str) -> &Name;',
+                                   "crate = f::velto,\xffpub fn from_str(s: &str) -> &Name;"])
 
 
 if __name__ == "__main__":

@@ -97,6 +97,7 @@ void fn_body(TokenStream& out, const Function& f) {
 } // namespace
 
 void expand_function_body_into(Function&& function, TokenStream& out) {
+  if (!function.crate_path.empty()) out.set_crate_path(function.crate_path);
   fn_signature(out, function);
   fn_body(out, function);
 }

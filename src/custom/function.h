@@ -34,10 +34,12 @@ struct Function {
   const Token* return_arrow = nullptr; // `-`, followed by `>`
   Type target_ty;
   const Token* semicolon = nullptr;
+  TokenStream crate_path; // `crate = ...` of the attribute's arguments; empty: `::velto`
 };
 
-// Reads the declaration from `item` (the caller runs it as a complete parse), then checks that the
-// attribute's own argument tokens `args` are empty.
+// Reads the declaration from `item` (the caller runs it as a complete parse), then the attribute's
+// own argument tokens `args`: nothing, or `crate = <path or string holding one>` and an optional
+// comma.
 Result<Function> parse_function(Parser& item, const TokenView& args);
 // The finished function; cannot fail.
 TokenStream expand_function_body(Function&& function);

@@ -1,5 +1,5 @@
-// Reads a body-less cast-function declaration into a `Function` and checks that the attribute
-// itself was written without arguments.
+// Reads a body-less cast-function declaration into a `Function`, then the attribute's own
+// arguments: none, or the crate path.
 #include "custom/function.h"
 #include "diag/messages.h"
 #include "syntax/grammar.h"
@@ -45,10 +45,39 @@ Status fn_parse_argument(Parser& content, const Token* content_end, Function& f)
   return content.fail(Error::spanning(rest, msg::kFnSingleArgument));
 }
 
-// The attribute's own tokens must be empty: a complete parse of nothing over them.
-Status fn_check_no_args(const Parser& item, const TokenView& args) {
-  Checked nothing = parse_complete(args, args.all(), kCallSite, [](Parser&) -> Status { return success(); });
-  if (!nothing) return item.fail(nothing.take_error());
+// The attribute's own tokens: nothing, or `crate = <value>` and one optional comma, the value a
+// path or a string literal holding one. The form is taken only whole: anything else is left to
+// the complete-parse rule, which reports the first token not taken ("unexpected token").
+Status fn_parse_args(const Parser& item, const TokenView& args, Function& f) {
+  Checked parsed = parse_complete(args, args.all(), kCallSite, [&](Parser& p) -> Status {
+    if (!p.peek_keyword("crate")) return success();
+    Parser fork = p;
+    (void)fork.parse_keyword("crate");
+    if (!fork.peek_lone_eq()) return success();
+    (void)fork.parse_punct("=");
+    // The value: one string literal, or the longest path that stands there.
+    Range value{fork.cursor(), fork.cursor()};
+    if (fork.peek_literal()) {
+      auto lit = fork.parse_literal();
+      if (!lit) return lit.take_error();
+    } else {
+      Parser path = fork;
+      if (!parse_mod_path(path)) return success();
+      fork.advance_to(path);
+    }
+    value.end = fork.cursor();
+    TokenStream crate_path;
+    const Token* literal = nullptr;
+    CrateValue read = read_crate_path(args, value, crate_path, &literal);
+    if (crate_path.failed()) return p.out_of_memory();
+    if (read == CrateValue::BadString) return p.fail(Error::at(literal->span, msg::kCratePathString));
+    if (read == CrateValue::Other) return success();
+    f.crate_path = move(crate_path);
+    p.advance_to(fork);
+    if (p.peek_punct(",")) VELTO_TRY(p.parse_punct(","));
+    return success();
+  });
+  if (!parsed) return item.fail(parsed.take_error());
   return success();
 }
 
@@ -121,8 +150,8 @@ Result<Function> parse_function(Parser& item, const TokenView& args) {
   f.semicolon = *semicolon;
 
   // Checked last, so that a malformed declaration is what the user hears about first.
-  Status no_args = fn_check_no_args(item, args);
-  if (!no_args) return no_args.take_error();
+  Status arguments = fn_parse_args(item, args, f);
+  if (!arguments) return arguments.take_error();
   return f;
 }
 

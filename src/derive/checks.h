@@ -13,6 +13,11 @@ namespace velto {
 // `repr` attributes come back as one combined error, the "requires" message first.
 Checked check_repr(const DeriveInput& input);
 
+// The `velto` attributes: `#[velto(crate = <path or string holding one>)]`, the key at most once
+// over all of them. The path, when one is given, is written into `crate_path` (left empty
+// otherwise); all problems of all `velto` attributes come back as one combined error.
+Checked check_crate_attribute(const DeriveInput& input, TokenStream& crate_path);
+
 // Refuses an input that names the marker struct of the VeltoCustom derive anywhere.
 Checked check_reserved_names(const DeriveInput& input);
 

@@ -18,18 +18,25 @@ void put(TokenStream& out, RunView run) { out.run(run, kCallSite); }
 struct ExpandParts {
   const Type* field_ty = nullptr;
   Vec<const Type*> trivial;
+  TokenStream crate_path; // empty: `::velto`
 };
 
 Outcome<ExpandParts> expand_analyse(const DeriveInput& input) {
+  ExpandParts parts;
   Checked repr = check_repr(input);
-  if (!repr) return repr.take_error();
+  Checked crate = check_crate_attribute(input, parts.crate_path);
+  if (!repr || !crate) {
+    Error errors;
+    if (!repr) collect(errors, repr.take_error());
+    if (!crate) collect(errors, crate.take_error());
+    return errors;
+  }
   auto list = fields(input);
   if (!list) return list.take_error();
   auto only = only_field_ty(input.tokens, *list);
   if (!only) return only.take_error();
   auto trivial = trivial_fields(input.tokens, *list);
   if (!trivial) return trivial.take_error();
-  ExpandParts parts;
   parts.field_ty = *only;
   parts.trivial = trivial.take();
   return parts;
@@ -78,6 +85,7 @@ Checked expand_velto_into(DeriveInput&& input, TokenStream& out) {
   if (!parts) return parts.take_error();
   // The identifier's text as printed: a raw identifier keeps its `r#`.
   Str name = input.tokens.text(*input.ident);
+  if (!parts->crate_path.empty()) out.set_crate_path(parts->crate_path);
 
   put(out, kImpl);
   print_impl_generics(out, input.tokens, input.generics);
@@ -95,6 +103,7 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   if (!names) return names.take_error();
   auto parts = expand_analyse(input);
   if (!parts) return parts.take_error();
+  if (!parts->crate_path.empty()) out.set_crate_path(parts->crate_path);
 
   // The marker is visible only inside this block, so each derive in a module gets its own.
   put(out, kCustomHead);

@@ -29,6 +29,14 @@ inline constexpr Str kReservedName =
     "beside the impl; rename this one";
 inline constexpr Str kUnsafeField =
     "Velto does not support unsafe fields: a cast would bypass the invariant the field upholds";
+inline constexpr Str kVeltoUnknown = "unknown velto attribute, expected `crate`";
+inline constexpr Str kVeltoDuplicate = "duplicate velto attribute `crate`";
+inline constexpr Str kVeltoForm = "#[velto(...)]";
+inline constexpr Str kVeltoInnerForm = "#![velto(...)]";
+
+// --- the crate path, `crate = <value>` in the derives' `velto` attribute and in `velto_custom` ---
+inline constexpr Str kCrateValue = "expected a path or a string literal holding one";
+inline constexpr Str kCratePathString = "expected a path";
 
 // --- the cast-function attribute ---
 inline constexpr Str kFnSingleArgument = "velto_custom function is required to have a single argument";

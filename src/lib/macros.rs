@@ -1,4 +1,7 @@
-//! The macro declarations of velto and the bridge to its C++ core.
+//! The procedural macros of velto: use them through the `velto` crate, which re-exports them with
+//! their documentation.
+//!
+//! The macro declarations and the bridge to the C++ core.
 //!
 //! Nothing here decides anything: each macro flattens the compiler's token streams into the
 //! core's array format, calls the core over the C ABI and rebuilds the answer. Spans stay on this
@@ -74,13 +77,10 @@ extern "C" {
     fn velto_output_free(output: *mut RawOutput);
 }
 
-/// Derives `::velto::Velto` for a `#[repr(transparent)]` or `#[repr(C)]` struct with one
-/// non-trivial field: `Struct::velto(&field)` and `Struct::velto_mut(&mut field)`.
-///
-/// Other fields must be trivial, zero-sized with alignment 1: marked `#[trivial]` or, when no
-/// field is marked, of a type named `PhantomData`, `PhantomPinned` or `()`. Use it through the
-/// `velto` crate, whose documentation has the examples and says which check fires when.
-#[proc_macro_derive(Velto, attributes(trivial))]
+// `#[derive(Velto)]`: `::velto::Velto` for a struct with one non-trivial field. No doc comment
+// here or on the two macros below: the runtime crate re-exports them with their documentation,
+// which rustdoc would end with this crate's own.
+#[proc_macro_derive(Velto, attributes(trivial, velto))]
 pub fn derive_velto(item: TokenStream) -> TokenStream {
     expand(|host| {
         let item = host.flatten(item);
@@ -89,11 +89,8 @@ pub fn derive_velto(item: TokenStream) -> TokenStream {
     })
 }
 
-/// Derives the hidden implementation that lets `#[velto_custom]` write cast functions for the
-/// struct, which it checks as `#[derive(Velto)]` does; it adds no public trait or method.
-///
-/// Use it through the `velto` crate, whose documentation has the examples.
-#[proc_macro_derive(VeltoCustom, attributes(trivial))]
+// `#[derive(VeltoCustom)]`: the hidden implementation behind `#[velto_custom]`.
+#[proc_macro_derive(VeltoCustom, attributes(trivial, velto))]
 pub fn derive_velto_custom(item: TokenStream) -> TokenStream {
     expand(|host| {
         let item = host.flatten(item);
@@ -102,13 +99,7 @@ pub fn derive_velto_custom(item: TokenStream) -> TokenStream {
     })
 }
 
-/// Completes a body-less declaration such as `pub fn from_str(s: &str) -> &Name;` into a
-/// checked cast function.
-///
-/// The argument is a reference to the field of a struct with `#[derive(VeltoCustom)]` in the same
-/// crate, the result a reference of the same kind to that struct; attributes, visibility,
-/// qualifiers, generics and the where clause stay as written. The attribute takes no arguments.
-/// Use it through the `velto` crate, whose documentation has the examples.
+// `#[velto_custom]`: a body-less declaration completed into a checked cast function.
 #[proc_macro_attribute]
 pub fn velto_custom(args: TokenStream, item: TokenStream) -> TokenStream {
     expand(|host| {

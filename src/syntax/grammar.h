@@ -32,6 +32,18 @@ Result<Path> parse_type_path(Parser& p);
 // Path in expression position: arguments only with the turbofish `::<...>`.
 Result<Path> parse_expr_path(Parser& p);
 
+// --- the crate path: the value of `crate = <value>` ---
+enum class CrateValue {
+  Path,      // a path without generic arguments
+  String,    // a string literal whose content is such a path
+  BadString, // a string literal whose content is not one
+  Other,
+};
+// Reads the value tokens `value` (groups without delimiters looked through) and, for a path or
+// a string holding one, writes the path into `path`: the path's own tokens, or the string's
+// content as identifiers and `::` at the literal's span. `*literal` gets the string literal.
+CrateValue read_crate_path(const TokenView& in, Range value, TokenStream& path, const Token** literal);
+
 // --- types and expressions ---
 Result<Type> parse_type(Parser& p);
 // One expression as it appears in items (array lengths, const arguments and defaults, attribute

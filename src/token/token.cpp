@@ -8,6 +8,33 @@ namespace {
 // from null).
 constexpr velto_token kNoTokens[1] = {};
 
+bool run_is_punct(const velto_token& t, char c) { return t.kind == VELTO_PUNCT && t.ch == static_cast<uint32_t>(c); }
+
+// The words after which generated code starts a path: every other identifier before `::` is a
+// segment of the path that `::` continues (`Self :: velto` names an item of `Self`).
+bool run_path_keyword(Str word) {
+  const char* const words[] = {"as",  "const", "dyn", "else",   "for",    "if",   "impl",   "in",  "let",   "match",
+                               "mut", "pub",   "ref", "return", "static", "type", "unsafe", "use", "where", "move"};
+  for (const char* w : words)
+    if (word == Str(w)) return true;
+  return false;
+}
+
+// Whether the run's entries from `i` are `:: velto` at the start of a path: the run's first
+// entries, or after anything but an identifier that is a path segment or a `>` that closes
+// generic arguments (the `>` of `->` and `=>` does not).
+bool run_starts_crate_path(const RunView& run, uint32_t i) {
+  if (i + 2 >= run.count) return false;
+  const velto_token* t = run.tokens + i;
+  if (!run_is_punct(t[0], ':') || t[0].flag == 0 || !run_is_punct(t[1], ':') || t[2].kind != VELTO_IDENT) return false;
+  if (Str(run.text.data() + t[2].text, t[2].len) != Str("velto")) return false;
+  if (i == 0) return true;
+  const velto_token& prev = t[-1];
+  if (prev.kind == VELTO_IDENT) return run_path_keyword(Str(run.text.data() + prev.text, prev.len));
+  if (run_is_punct(prev, '>')) return i >= 2 && t[-2].kind == VELTO_PUNCT && t[-2].flag != 0;
+  return true;
+}
+
 } // namespace
 
 bool TokenView::read(const velto_stream& stream, TokenView* view) {
@@ -129,6 +156,10 @@ void TokenStream::run(RunView run, SpanId span) {
     }
     run_text_ = run.text.data();
   }
+  if (!crate_path_.empty()) {
+    run_with_crate_path(run, span);
+    return;
+  }
   uint32_t first = tokens_.size();
   while (tokens_.capacity() - first < run.count)
     if (!grow()) return;
@@ -162,8 +193,73 @@ void TokenStream::run(RunView run, SpanId span) {
   }
 }
 
+void TokenStream::run_with_crate_path(RunView run, SpanId span) {
+  for (uint32_t i = 0; i < run.count; ++i) {
+    if (run_starts_crate_path(run, i)) {
+      append_crate_path();
+      i += 2; // the `::` and `velto` replaced
+      continue;
+    }
+    velto_token t = run.tokens[i];
+    t.span = t.span_open = t.span_close = span;
+    if (t.kind == VELTO_IDENT) {
+      t.text += run_base_;
+    } else if (t.kind == VELTO_OPEN) {
+      t.match = kRunUnpaired;
+      if (!open_stack_.push(tokens_.size())) failed_ = true;
+    } else if (t.kind == VELTO_CLOSE && !open_stack_.empty() && open_stack_.back() < tokens_.size()) {
+      // As close() writes it; a pair within the run meets here as well as one across runs.
+      uint32_t o = open_stack_.back();
+      open_stack_.pop();
+      velto_token& open = tokens_[o];
+      t.flag = open.flag;
+      t.span = open.span;
+      t.span_open = open.span_open;
+      t.span_close = open.span_close;
+      t.match = o;
+      open.match = tokens_.size();
+    }
+    push(t);
+  }
+}
+
+void TokenStream::append_crate_path() {
+  for (const velto_token& c : crate_path_) {
+    if (c.kind == VELTO_IDENT) {
+      velto_token t = c;
+      t.text = text_.size();
+      if (!text_.append(Str(crate_text_.data() + c.text, c.len))) failed_ = true;
+      push(t);
+    } else if (c.kind == VELTO_PUNCT || c.kind == VELTO_REUSE) {
+      push(c);
+    }
+  }
+}
+
+void TokenStream::set_crate_path(const TokenStream& path) {
+  crate_path_.clear();
+  crate_text_.clear();
+  if (path.failed()) failed_ = true;
+  for (const velto_token& t : path.tokens_) {
+    // Leaves only; an identifier's text is kept beside it.
+    velto_token c = t;
+    if (t.kind == VELTO_IDENT) {
+      c.text = crate_text_.size();
+      if (size_t(t.text) + t.len > path.text_.size() || !crate_text_.append(Str(path.text_.data() + t.text, t.len))) {
+        failed_ = true;
+        continue;
+      }
+    } else if (t.kind != VELTO_PUNCT && t.kind != VELTO_REUSE) {
+      continue;
+    }
+    if (!crate_path_.push(c)) failed_ = true;
+  }
+}
+
 void TokenStream::reset() {
   tokens_.clear();
+  crate_path_.clear();
+  crate_text_.clear();
   text_.clear();
   open_stack_.clear();
   run_text_ = nullptr;

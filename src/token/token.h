@@ -119,8 +119,14 @@ class TokenStream {
   // enters or leaves part way.
   void print(const TokenView& in, Range range);
   // A precomputed run copied whole, every token at `span`; its delimiters pair up with the groups
-  // that other runs or open()/close() leave open or close.
+  // that other runs or open()/close() leave open or close. With a crate path set, each `:: velto`
+  // of the run that starts a path is written as that path.
   void run(RunView run, SpanId span);
+  // From now on every run writes `path` (leaves only: new identifiers and punctuation, or reused
+  // input tokens, each with its own span) where its text says `:: velto` at the start of a path,
+  // so that generated code reaches the runtime crate through a path of the user's choice. An
+  // empty `path` keeps `::velto`. The tokens are copied.
+  void set_crate_path(const TokenStream& path);
 
   const Vec<velto_token>& tokens() const { return tokens_; }
   Str text() const { return text_.view(); }
@@ -145,11 +151,16 @@ class TokenStream {
   }
   // An expansion writes a few hundred tokens: start with room for them rather than doubling up.
   bool grow();
+  // run() with the crate path in place of `:: velto`: entry by entry, groups paired as they come.
+  void run_with_crate_path(RunView run, SpanId span);
+  void append_crate_path();
   Vec<velto_token> tokens_;
   Text text_;
   Vec<uint32_t> open_stack_;
   const char* run_text_ = nullptr; // the runs' shared text, once copied in
   uint32_t run_base_ = 0;          // where it starts in text_
+  Vec<velto_token> crate_path_;    // texts point into crate_text_
+  Text crate_text_;
   bool failed_ = false;
 };
 

@@ -246,6 +246,24 @@ TEST(CustomEntry, FailureRendersTheErrorThenTheDeclaration) {
             "&@1:21 Inner@1:22 ,@1:27 b@1:29 :@1:30 &@1:32 Inner@1:33 )@1:38 -@1:40>@1:41 &@1:43 Self@1:44 ;@1:48");
 }
 
+TEST(CustomEntry, CratePathReplacesEveryRuntimePath) {
+  const char* item = "pub unsafe fn from_str(s: &str) -> &Name;";
+  std::string plain = Expanded(item).text();
+  // `text` with each `:: velto ::` written as `path ::`.
+  auto with = [&](const std::string& path) {
+    std::string text = plain;
+    int replaced = 0;
+    for (size_t at = 0; (at = text.find(":: velto ::", at)) != std::string::npos; at += path.size(), ++replaced)
+      text.replace(at, 8, path);
+    EXPECT_EQ(replaced, 3);
+    return text;
+  };
+  EXPECT_EQ(attribute("crate = \"::f::velto\"", item, false), with(":: f :: velto"));
+  EXPECT_EQ(attribute("crate = r#\"f\"#,", item, false), with("f"));
+  // A path's own tokens, which come from the arguments.
+  EXPECT_EQ(attribute("crate = f::velto", item, false), with("<argument> <argument> <argument> <argument>"));
+}
+
 TEST(CustomEntry, ArgumentTokensNeverReachTheOutput) {
   // Refused arguments: the error, then the declaration alone.
   std::string refused = attribute("x (y)", "fn f(x: &A) -> &B;", false);

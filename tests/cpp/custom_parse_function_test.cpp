@@ -252,7 +252,45 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"fn f(x: &A, y: &A) -> &B;", "x",
                 "velto_custom function is required to have a single argument @ 1:13..1:17"},
         // The arguments are checked before what follows the declaration.
-        Refused{"fn f(x: &A) -> &B; fn g", "x", "unexpected token @ 1:1", true}));
+        Refused{"fn f(x: &A) -> &B; fn g", "x", "unexpected token @ 1:1", true},
+        // The crate path is taken only whole: `crate`, `=`, a path or a string, one comma.
+        Refused{"fn f(x: &A) -> &B;", "foo = \"x\"", "unexpected token @ 1:1", true},
+        Refused{"fn f(x: &A) -> &B;", "crate", "unexpected token @ 1:1", true},
+        Refused{"fn f(x: &A) -> &B;", "crate =", "unexpected token @ 1:1", true},
+        Refused{"fn f(x: &A) -> &B;", "crate == v", "unexpected token @ 1:1", true},
+        Refused{"fn f(x: &A) -> &B;", "crate = 5", "unexpected token @ 1:1", true},
+        Refused{"fn f(x: &A) -> &B;", "crate = v::<T>", "unexpected token @ 1:1", true},
+        Refused{"fn f(x: &A) -> &B;", "crate = v w", "unexpected token @ 1:11", true},
+        Refused{"fn f(x: &A) -> &B;", "crate = \"v\", x", "unexpected token @ 1:14", true},
+        Refused{"fn f(x: &A) -> &B;", "crate = v,,", "unexpected token @ 1:11", true},
+        Refused{"fn f(x: &A) -> &B;", "crate = v, crate = v", "unexpected token @ 1:12", true},
+        // A string that holds no path.
+        Refused{"fn f(x: &A) -> &B;", "crate = \"a b\"", "expected a path @ 1:9", true},
+        Refused{"fn f(x: &A) -> &B;", "crate = \"\",", "expected a path @ 1:9", true},
+        // Still after the declaration's own errors.
+        Refused{"fn f(x: &A) -> &B", "crate = \"a b\"", "expected `;` @ cs"}));
+
+TEST(CustomParse, CratePathArgument) {
+  struct Case {
+    const char* args;
+    const char* path; // against the arguments' source
+  };
+  const Case cases[] = {
+      {"crate = \"::f::velto\"", ":@1:9:@1:9 f@1:9 :@1:9:@1:9 velto@1:9"},
+      {"crate = r\"f\",", "f@1:9"},
+      {"crate = ::f::velto", ":@1:9:@1:10 f@1:11 :@1:12:@1:13 velto@1:14"},
+      {"crate = «self::v»,", "self@1:10 :@1:14:@1:15 v@1:16"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    Declaration d("fn f(x: &A) -> &B;", c.args);
+    ASSERT_TRUE(d.lexed());
+    auto& r = d.result();
+    ASSERT_TRUE(r.ok()) << described(r.error(), d.args());
+    EXPECT_EQ(render_spans(r->crate_path, d.args()), c.path);
+  }
+}
 
 TEST(CustomParse, EmptyArgumentsAreAccepted) {
   // `#[velto_custom]`, `#[velto_custom()]` and an argument list holding only an empty invisible

@@ -3,6 +3,7 @@
 // first colon is joint and `->` only when its `-` is).
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -294,6 +295,94 @@ TEST(DeriveVeltoCustom, InputTokensKeepTheirSpans) {
   ASSERT_TRUE(e.ok) << e.text;
   EXPECT_EQ(e.reused, (std::vector<std::string>{"pub@1:12", "( crate )@1:15-1:21", "u32@1:49", "Id@1:30", "Tag@1:44"}));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
+}
+
+// --- the crate path ----------------------------------------------------------------------------
+
+// `text` with every `:: velto ::` that starts a path written as `path ::`.
+std::string with_crate(std::string text, const std::string& path) {
+  for (size_t at = 0; (at = text.find(":: velto ::", at)) != std::string::npos; at += path.size())
+    text.replace(at, 8, path);
+  return text;
+}
+
+TEST(DeriveCratePath, EveryRuntimePathGoesThroughIt) {
+  struct Case {
+    const char* attr;
+    const char* path; // as rendered
+  };
+  const Case cases[] = {
+      {"#[velto(crate = \"::facade::velto\")]", ":: facade :: velto"},
+      {"#[velto(crate = \"facade :: velto\",)]", "facade :: velto"},
+      {"#[velto(crate = r#\"crate::rt\"#)]", "crate :: rt"},
+      {"#[velto(crate = ::facade::velto)]", ":: facade :: velto"},
+      {"#[velto(crate = super::rt)] #[velto()]", "super :: rt"},
+  };
+  const char* item = " #[repr(C)] struct W<T>(PhantomData<T>, [T]);";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attr);
+    std::string text = std::string(c.attr) + item;
+    std::string plain = std::string("#[velto()]") + item;
+    for (Expand fn : {expand_velto, expand_velto_custom}) {
+      Expanded e = expand(text, fn);
+      Expanded without = expand(plain, fn);
+      ASSERT_TRUE(e.ok) << e.text;
+      ASSERT_TRUE(without.ok) << without.text;
+      EXPECT_EQ(e.text, with_crate(without.text, c.path));
+      EXPECT_NE(e.text, without.text);
+    }
+  }
+}
+
+TEST(DeriveCratePath, PathTokensCarryTheirSpans) {
+  // From a string, every token at the literal's span; a path's own tokens come back as they are.
+  Expanded str = expand("#[velto(crate = \"f::v\")] #[repr(C)] struct S(u8);", expand_velto);
+  ASSERT_TRUE(str.ok) << str.text;
+  EXPECT_EQ(str.reused, (std::vector<std::string>{"S@1:44", "u8@1:46"}));
+  std::set<std::string> foreign(str.foreign.begin(), str.foreign.end());
+  EXPECT_EQ(foreign, (std::set<std::string>{"0@1:17", "1@1:17"})); // identifiers and `::`
+  Expanded path = expand("#[velto(crate = f::v)] #[repr(C)] struct S(u8);", expand_velto_custom);
+  ASSERT_TRUE(path.ok) << path.text;
+  EXPECT_EQ(path.reused, (std::vector<std::string>{"f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "S@1:42"}));
+  EXPECT_TRUE(path.foreign.empty()) << testing::PrintToString(path.foreign);
+}
+
+TEST(DeriveCratePath, MalformedAttributes) {
+  struct Case {
+    const char* attrs;
+    const char* errors;
+  };
+  const Case cases[] = {
+      {"#[velto(krate = \"v\")]", "unknown velto attribute, expected `crate` @ 1:9"},
+      {"#[velto(\"v\")]", "unknown velto attribute, expected `crate` @ 1:9"},
+      {"#[velto(crate = \"v\", crate = \"w\")]", "duplicate velto attribute `crate` @ 1:22"},
+      {"#[velto(crate = v)] #[velto(crate = v)]", "duplicate velto attribute `crate` @ 1:29"},
+      {"#[velto(crate = 5)]", "expected a path or a string literal holding one @ 1:17"},
+      {"#[velto(crate = a::b<T>, x = 1)]",
+       "expected a path or a string literal holding one @ 1:17 | unknown velto attribute, expected `crate` @ 1:26"},
+      {"#[velto(crate = )]", "expected a path or a string literal holding one @ 1:17"},
+      {"#[velto(crate = \"a b\")]", "expected a path @ 1:17"},
+      {"#[velto(crate = \"\")]", "expected a path @ 1:17"},
+      {"#[velto(crate)]", "expected `=` @ 1:14"},
+      {"#[velto(crate v)]", "expected `=` @ 1:15"},
+      {"#[velto(crate = v w)]", "expected a path or a string literal holding one @ 1:17"},
+      {"#[velto]", "expected attribute arguments in parentheses: #[velto(...)] @ 1:3"},
+      {"#[velto = \"v\"]", "expected parentheses: #[velto(...)] @ 1:9"},
+  };
+  for (const Case& c : cases) {
+    for (Expand fn : {expand_velto, expand_velto_custom}) {
+      std::string text = std::string(c.attrs) + " #[repr(C)] struct S(u8);";
+      SCOPED_TRACE(text + (fn == expand_velto ? " (Velto)" : " (VeltoCustom)"));
+      Expanded e = expand(text, fn);
+      EXPECT_FALSE(e.ok);
+      EXPECT_EQ(e.text, c.errors);
+    }
+  }
+  // After the representation's errors, before the fields'.
+  Expanded repr = expand("#[velto(x)] #[repr(align(2))] struct S(u8, u8);", expand_velto);
+  EXPECT_EQ(repr.text,
+            "Velto trait requires #[repr(transparent)] @ cs | aligned repr on struct that implements Velto is not "
+            "supported @ 1:20 | unknown velto attribute, expected `crate` @ 1:9");
 }
 
 // --- failures --------------------------------------------------------------------------------

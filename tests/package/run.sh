@@ -21,12 +21,21 @@ cargo package -q --offline -p velto_impl -p velto --target-dir "$root/target/pac
 cargo package -q --offline --list -p velto_impl --target-dir "$root/target/package-test" >"$tmp/impl.txt"
 cargo package -q --offline --list -p velto --target-dir "$root/target/package-test" >"$tmp/velto.txt"
 for file in $(git ls-files 'src/*.cpp' 'src/*.h') build.rs src/lib/macros.rs LICENSE-MIT LICENSE-APACHE \
-  README.md CHANGELOG.md; do
+  velto/README.md CHANGELOG.md; do
   grep -qx "$file" "$tmp/impl.txt" || fail "velto_impl's package lacks $file"
 done
 ! grep -q '^tests/\|^bench/\|^scripts/' "$tmp/impl.txt" || fail "velto_impl's package holds test or bench files"
 for file in src/lib.rs src/__private.rs LICENSE-MIT LICENSE-APACHE README.md CHANGELOG.md; do
   grep -qx "$file" "$tmp/velto.txt" || fail "velto's package lacks $file"
+done
+
+# Both ship the users' README, not the contributors' one: no scripts of the repository, a
+# path-dependency line naming the runtime crate's folder.
+for readme in "$root/target/package-test/package/velto_impl-0.1.0/velto/README.md" \
+  "$root/target/package-test/package/velto-0.1.0/README.md"; do
+  [ -f "$readme" ] || fail "no README at $readme"
+  ! grep -q 'scripts/\|bench/' "$readme" || fail "$readme is the contributors' README"
+  grep -q 'path = "<clone>/velto"' "$readme" || fail "$readme lacks the path-dependency line"
 done
 
 for crate in velto_impl velto; do

@@ -1,5 +1,9 @@
 //! Items named by the code that the macros generate. Not a public interface:
 //! everything here may change without notice.
+//!
+//! The module is hidden from the documentation, and so is each trait in it:
+//! a hidden module alone would still list the generated implementations on
+//! the pages of the user's types.
 
 use core::marker::PhantomData;
 use core::mem::{align_of, align_of_val, size_of, size_of_val, ManuallyDrop};
@@ -26,6 +30,7 @@ use core::mem::{align_of, align_of_val, size_of, size_of_val, ManuallyDrop};
     note = "a trivial field's type must implement `Default`, so that any code may make its \
             value; add `#[derive(Default)]` to a marker type of your own"
 )]
+#[doc(hidden)]
 pub trait Trivial: sealed::Trivial {}
 
 #[diagnostic::do_not_recommend]
@@ -162,6 +167,7 @@ impl<T> Layout<T> {
 }
 
 /// The fallback layout constants for a type of unknown size: see [`Layout`].
+#[doc(hidden)]
 pub trait LayoutUnsized {
     /// Always `None`.
     const SIZE: Option<fn() -> usize> = None;
@@ -334,6 +340,7 @@ fn layout_mismatch(name: &str, field: &str, [size_s, align_s, size_f, align_f]: 
     note = "a cast function needs `#[derive(velto::VeltoCustom)]` on the struct it returns, \
             and its argument must point at the type of that struct's one non-trivial field"
 )]
+#[doc(hidden)]
 pub unsafe trait VeltoCustom<From: ?Sized> {
     /// A field-less `#[non_exhaustive]` struct of the crate that defines
     /// `Self`. Only that crate can build it with `{}`, which keeps cast
@@ -472,6 +479,7 @@ pub enum Owned {}
                 `Vec` need velto's `alloc` feature"
     )
 )]
+#[doc(hidden)]
 pub trait Cast<To>: sealed::Cast<To> + Sized {
     /// `<T as VeltoCustom<F>>::CurrentCrate`.
     type CurrentCrate;
@@ -676,6 +684,7 @@ pub use owned::assert_same_owned;
     note = "a cast function turns `&F` into `&T`, or `&mut F` into `&mut T`: its result is \
             the same kind of reference as its argument"
 )]
+#[doc(hidden)]
 pub trait SameKind<From, To>: sealed::SameKind<From, To> {}
 
 impl<F: ?Sized, T: ?Sized> sealed::SameKind<&F, &T> for (Shared, Shared) {}
@@ -698,6 +707,7 @@ impl<'to, 'from: 'to, F: ?Sized, T: ?Sized> SameKind<&'from mut F, &'to mut T>
     note = "a cast function's result is the same kind of pointer as its argument, and a \
             reference in it lives no longer than the argument's"
 )]
+#[doc(hidden)]
 pub trait SameKindByValue<From, To>: sealed::SameKindByValue<From, To> {}
 
 impl<F: ?Sized, T: ?Sized> sealed::SameKindByValue<&F, &T> for (Shared, Shared) {}
@@ -720,6 +730,7 @@ impl<K: SameKindByValue<P, Q>, P, Q> SameKindByValue<Option<P>, Option<Q>> for K
 /// for as short a time as the call needs, so that the never-called closure
 /// around that call does not hold the argument for its whole lifetime.
 /// Sealed.
+#[doc(hidden)]
 pub trait Argument: sealed::Argument {
     /// `&'x F` or `&'x mut F`.
     type Reborrowed<'x>

@@ -45,6 +45,103 @@
 //! assert_eq!(&FERRIS.0, "ferris");
 //! ```
 //!
+//! # Which derive to pick
+//!
+//! The choice is about invariants: may every value of the field also be a
+//! value of the newtype?
+//!
+//! - `#[derive(Velto)]` is for a type **without an invariant**. It implements
+//!   the public trait [`Velto`](trait@Velto), so every crate can cast: any
+//!   `&str` becomes a `&Text` with `Text::velto`.
+//! - `#[derive(VeltoCustom)]` is for a **validated type**. It adds no public
+//!   trait or method; the casts are the `#[velto_custom]` functions of the
+//!   crate that defines the struct, and only that crate can write them. Keep
+//!   the cast private behind a public constructor that checks its argument,
+//!   and no other crate can make a value that the check did not see:
+//!
+//! ```
+//! use velto::{velto_custom, VeltoCustom};
+//!
+//! /// A non-empty identifier of ASCII letters, digits and `_`.
+//! #[derive(VeltoCustom, Debug)]
+//! #[repr(transparent)]
+//! pub struct Name(str);
+//!
+//! /// Why a string is not a [`Name`].
+//! #[derive(Debug, PartialEq)]
+//! pub enum Error {
+//!     Empty,
+//!     Refused(char),
+//! }
+//!
+//! impl Name {
+//!     // Private: `new` is the one way to a `&Name`.
+//!     #[velto_custom]
+//!     const fn new_unchecked(s: &str) -> &Name;
+//!
+//!     /// The name `s`, if it is one.
+//!     pub fn new(s: &str) -> Result<&Name, Error> {
+//!         if let Some(c) = s.chars().find(|c| !c.is_ascii_alphanumeric() && *c != '_') {
+//!             return Err(Error::Refused(c));
+//!         }
+//!         if s.is_empty() {
+//!             return Err(Error::Empty);
+//!         }
+//!         Ok(Name::new_unchecked(s))
+//!     }
+//!
+//!     pub fn as_str(&self) -> &str {
+//!         &self.0
+//!     }
+//! }
+//!
+//! // A `const fn` cast serves constants, where the value is known good.
+//! const ROOT: &Name = Name::new_unchecked("root");
+//!
+//! assert_eq!(Name::new("ferris").unwrap().as_str(), "ferris");
+//! assert_eq!(Name::new("").unwrap_err(), Error::Empty);
+//! assert_eq!(Name::new("a b").unwrap_err(), Error::Refused(' '));
+//! assert_eq!(ROOT.as_str(), "root");
+//! ```
+//!
+//! A cast from another crate does not compile (`E0639`, see
+//! [Troubleshooting](#troubleshooting)).
+//!
+//! # Through another crate: the crate path
+//!
+//! Generated code names the runtime crate as `::velto`. A crate that reaches
+//! it otherwise, through a framework that re-exports it (`pub use velto;`) or
+//! as a renamed dependency (`vt = { package = "velto", ... }`), gives the path
+//! with `#[velto(crate = "...")]` beside either derive and
+//! `#[velto_custom(crate = "...")]`:
+//!
+//! ```
+//! # mod framework { pub mod velto { pub use ::velto::*; } }
+//! use framework::velto::{velto_custom, Velto, VeltoCustom};
+//!
+//! #[derive(Velto)]
+//! #[velto(crate = "framework::velto")]
+//! #[repr(transparent)]
+//! pub struct Text(str);
+//!
+//! #[derive(VeltoCustom)]
+//! #[velto(crate = "framework::velto")]
+//! #[repr(transparent)]
+//! pub struct Name(str);
+//!
+//! impl Name {
+//!     #[velto_custom(crate = "framework::velto")]
+//!     fn new_unchecked(s: &str) -> &Name;
+//! }
+//! # assert_eq!(&Text::velto("t").0, "t");
+//! # assert_eq!(&Name::new_unchecked("n").0, "n");
+//! ```
+//!
+//! The value may also be written as a path, which lets a `macro_rules!`
+//! macro of the framework pass `crate = $crate::velto`, so that its users
+//! need not name the path at all. Without the attribute the generated code is
+//! the same as ever.
+//!
 //! # Which structs, and trivial fields
 //!
 //! The struct must be `#[repr(transparent)]` or `#[repr(C)]` (with `packed`
@@ -187,6 +284,8 @@
 //!   in for velto's checks, and the generated `unsafe` blocks then run
 //!   unchecked in that crate; `#![forbid(unsafe_code)]` does not flag them.
 //!   Such a crate is writing its own `unsafe` code in effect.
+//!   A path given with `crate = ...` is trusted the same way: it must name
+//!   velto.
 //! - **A type is the same each time it is written.** A cast function's
 //!   argument and result types are written several times in its body. A
 //!   type macro whose expansion differs from one invocation to the next
@@ -243,6 +342,14 @@
 //!   above `#[derive(VeltoCustom)]`.
 //! - ``the name `VeltoCurrentCrate` is reserved by velto``: rename the item or
 //!   generic parameter.
+//! - `E0639 cannot create non-exhaustive struct using struct expression` at
+//!   the `;` of a cast function: the cast is written in another crate than its
+//!   struct. Only the crate that defines a `VeltoCustom` struct may cast to
+//!   it; call a constructor of that crate, or have it derive `Velto` if the
+//!   type has no invariant.
+//! - `E0433 cannot find velto in the crate root` at a derive or
+//!   `#[velto_custom]`: the crate reaches velto under another path; give it
+//!   with `crate = ...` ([the crate path](#through-another-crate-the-crate-path)).
 //!
 //! To see what the macros write, expand a crate with a nightly toolchain:
 //! `cargo +nightly rustc -- -Zunpretty=expanded`.
@@ -302,6 +409,9 @@ extern crate alloc;
 ///
 /// let _ = Tagged::velto(&1);
 /// ```
+///
+/// `#[velto(crate = "path")]` beside the derive names the runtime crate when
+/// it is not `::velto` ([the crate path](crate#through-another-crate-the-crate-path)).
 #[doc(inline)]
 pub use velto_impl::Velto;
 
@@ -333,6 +443,9 @@ pub use velto_impl::Velto;
 /// #[derive(velto::VeltoCustom)]
 /// pub struct Name(str);
 /// ```
+///
+/// `#[velto(crate = "path")]` beside the derive names the runtime crate when
+/// it is not `::velto` ([the crate path](crate#through-another-crate-the-crate-path)).
 #[doc(inline)]
 pub use velto_impl::VeltoCustom;
 
@@ -340,6 +453,9 @@ pub use velto_impl::VeltoCustom;
 /// to a struct's field into a reference to the struct, which must derive
 /// [`VeltoCustom`](derive@VeltoCustom) in the same crate.
 ///
+/// The attribute takes no arguments but the crate path,
+/// `#[velto_custom(crate = "path")]`, for a crate that reaches velto under
+/// another path ([the crate path](crate#through-another-crate-the-crate-path)).
 /// Attributes, visibility, `const`, `unsafe`, generics, lifetimes and the
 /// where clause are kept as written:
 ///

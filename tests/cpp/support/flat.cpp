@@ -20,9 +20,17 @@ bool names_input_tree(uint32_t tree, const velto_stream& in) {
   return false;
 }
 
+bool names_argument_leaf(uint32_t tree, const velto_stream* args) {
+  for (size_t i = 0; args && i < args->len; ++i) {
+    const velto_token& t = args->tokens[i];
+    if (t.tree == tree && t.kind < VELTO_OPEN) return true;
+  }
+  return false;
+}
+
 } // namespace
 
-std::string answer_fault(const velto_stream& out, const velto_stream& item) {
+std::string answer_fault(const velto_stream& out, const velto_stream& item, const velto_stream* args) {
   if (out.len != 0 && !out.tokens) return "no token array";
   if (out.text_len != 0 && !out.text) return "no text array";
   std::vector<size_t> open;
@@ -51,7 +59,8 @@ std::string answer_fault(const velto_stream& out, const velto_stream& item) {
         break;
       }
       case VELTO_REUSE: {
-        if (!names_input_tree(t.tree, item)) return "reuses tree " + std::to_string(t.tree) + " not in the item" + at;
+        if (!names_input_tree(t.tree, item) && !names_argument_leaf(t.tree, args))
+          return "reuses tree " + std::to_string(t.tree) + " not in the item" + at;
         break;
       }
       default: return "unknown kind " + std::to_string(t.kind) + at;

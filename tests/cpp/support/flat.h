@@ -25,8 +25,9 @@ class Flat {
 
 // What is wrong with an answer, empty when nothing: groups that do not pair up as a stack,
 // texts outside the text array, unknown kinds, REUSE entries naming a tree that is not one of the
-// item's trees (a leaf or an open entry; an attribute's argument tokens never reach the output).
-std::string answer_fault(const velto_stream& out, const velto_stream& item);
+// item's trees (a leaf or an open entry) or a leaf of the attribute's arguments `args` (the only
+// argument tokens that reach the output are those of a crate path).
+std::string answer_fault(const velto_stream& out, const velto_stream& item, const velto_stream* args = nullptr);
 
 // The answer as text, one space between entries: new tokens as written (a string as "..."),
 // groups by their delimiters («» for none), a reused tree as `#N`.

@@ -44,6 +44,9 @@ pub struct Headers {
     pub compile_flags: Vec<String>,
     /// An auxiliary crate that is a procedural-macro library (`//@ proc-macro`).
     pub proc_macro: bool,
+    /// The name the runtime crate is passed under (`//@ velto-extern: vt`), `None` for not at all
+    /// (`//@ velto-extern: none`, for a crate that reaches it only through another one).
+    pub velto_extern: Option<String>,
 }
 
 pub const EDITIONS: [&str; 4] = ["2015", "2018", "2021", "2024"];
@@ -58,8 +61,10 @@ pub fn parse_headers(source: &str) -> Result<Headers, String> {
         aux: Vec::new(),
         compile_flags: Vec::new(),
         proc_macro: false,
+        velto_extern: Some("velto".into()),
     };
     let mut edition_seen = false;
+    let mut velto_extern_seen = false;
     for (number, line) in source.lines().enumerate() {
         let Some(rest) = line.trim_start().strip_prefix("//@") else {
             continue;
@@ -103,10 +108,22 @@ pub fn parse_headers(source: &str) -> Result<Headers, String> {
                     "`{v}`: expected a file name `name.rs` under `{AUX_DIR}/`"
                 )))
             }
+            ("velto-extern", Some(v)) => {
+                let identifier = v.starts_with(|c: char| c.is_ascii_alphabetic() || c == '_')
+                    && v.chars().all(|c| c.is_ascii_alphanumeric() || c == '_');
+                if !identifier {
+                    return Err(at(format!("`{v}`: expected a crate name or `none`")));
+                }
+                if velto_extern_seen {
+                    return Err(at("velto-extern given twice".into()));
+                }
+                velto_extern_seen = true;
+                h.velto_extern = (v != "none").then(|| v.into());
+            }
             ("compile-flags", Some(v)) => h
                 .compile_flags
                 .extend(v.split_whitespace().map(String::from)),
-            ("edition" | "aux" | "compile-flags", None) => {
+            ("edition" | "aux" | "compile-flags" | "velto-extern", None) => {
                 return Err(at(format!("`{name}` needs a value")))
             }
             (_, Some(_)) if matches!(name, "release" | "debug" | "run-fail" | "proc-macro") => {
@@ -215,6 +232,7 @@ mod tests {
         assert_eq!(h.edition, "2021");
         assert_eq!(h.profile, Profile::Default);
         assert!(!h.run_fail && !h.proc_macro && h.aux.is_empty() && h.compile_flags.is_empty());
+        assert_eq!(h.velto_extern.as_deref(), Some("velto"));
     }
 
     #[test]
@@ -229,6 +247,9 @@ mod tests {
         assert_eq!(h.compile_flags, ["-Cpanic=abort", "--cfg", "x"]);
         assert_eq!(parse_headers("//@ debug").unwrap().profile, Profile::Debug);
         assert!(parse_headers("//@ proc-macro").unwrap().proc_macro);
+        let extern_as = |src| parse_headers(src).unwrap().velto_extern;
+        assert_eq!(extern_as("//@ velto-extern: vt").as_deref(), Some("vt"));
+        assert_eq!(extern_as("//@ velto-extern: none"), None);
         for edition in EDITIONS {
             assert_eq!(
                 parse_headers(&format!("//@ edition: {edition}"))
@@ -253,6 +274,12 @@ mod tests {
             ("//@ aux: dir/other.rs", "expected a file name"),
             ("//@ aux: other", "expected a file name"),
             ("//@ run-pass", "unknown header `run-pass`"),
+            ("//@ velto-extern: a-b", "expected a crate name"),
+            ("//@ velto-extern", "needs a value"),
+            (
+                "//@ velto-extern: vt\n//@ velto-extern: none",
+                "line 2: velto-extern given twice",
+            ),
             ("//@ check-fail: 1", "unknown header"),
         ];
         for (src, want) in cases {

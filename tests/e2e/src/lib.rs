@@ -327,11 +327,11 @@ impl Context {
         // From the workspace the relative source paths of the runtime crate resolve, so its
         // snippets show as they do in a cargo build.
         cmd.current_dir(&self.workspace);
-        cmd.arg("--edition")
-            .arg(&headers.edition)
-            .arg(source)
-            .arg("--extern")
-            .arg(format!("velto={}", self.artifacts.velto.display()));
+        cmd.arg("--edition").arg(&headers.edition).arg(source);
+        if let Some(name) = &headers.velto_extern {
+            cmd.arg("--extern")
+                .arg(format!("{name}={}", self.artifacts.velto.display()));
+        }
         for dir in self.artifacts.dependency_dirs() {
             cmd.arg("-L").arg(format!("dependency={}", dir.display()));
         }
