@@ -18,14 +18,17 @@
 //! The exact command of every translation unit goes to `$OUT_DIR/core-commands.txt`, one
 //! shell-quoted command per line, so that the compile can be re-run and timed on its own.
 //!
-//! Every cold build compiles this script before anything else, so it is written plainly: few
-//! generic types and closures of its own, no threads, the compiler probe run only once a compile
-//! has failed.
+//! Every cold build compiles this script before anything else, so it is written to compile
+//! quickly: paths are plain strings, text is joined with `cat` rather than formatted, strings are
+//! searched byte by byte, and there are no closures, iterator chains, generic sorts or threads;
+//! each of those would instantiate standard-library code that costs more to compile than all of
+//! this. The compiler probe runs only once a compile has failed. Loops index their slices for
+//! the same reason.
+#![allow(clippy::needless_range_loop)]
 
 use std::env;
 use std::fs;
-use std::io::ErrorKind;
-use std::path::{Path, PathBuf};
+use std::path::MAIN_SEPARATOR;
 use std::process::{Child, Command, Stdio};
 
 /// Every flag that the core is compiled with by a GCC-style driver, before the user's
@@ -63,43 +66,42 @@ int probe(const int* values, unsigned long count) {
 }
 "#;
 
-fn main() {
-    let root = PathBuf::from(env::var("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
-    let out = PathBuf::from(env::var("OUT_DIR").expect("OUT_DIR"));
-    let src = root.join("src");
-    let lookup = Lookup::from_env();
-    let msvc_target = lookup.target.contains("-windows-msvc");
+const INSTALL: &str = "Install one (on Debian or Ubuntu `apt-get install g++` or `apt-get install \
+     clang`, on macOS the Xcode command line tools, on Windows the Visual Studio Build Tools with \
+     the C++ workload), or point the CXX environment variable at it, for example `CXX=g++-12 cargo \
+     build` or `CXX=clang++-15 cargo build`; flags in CXXFLAGS are passed to it too.";
 
+fn main() {
+    let root = env::var("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR");
+    let out = env::var("OUT_DIR").expect("OUT_DIR");
+    let src = join(&root, "src");
+    let target = env::var("TARGET").unwrap_or_default();
+    let host = env::var("HOST").unwrap_or_default();
+    let kind = if target == host { "HOST" } else { "TARGET" };
+    let msvc_target = contains(&target, "-windows-msvc");
+
+    let mut said = String::new();
     for name in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
-        for var in lookup.names(name) {
-            println!("cargo:rerun-if-env-changed={var}");
+        for var in names(name, &target, kind) {
+            said.push_str("cargo:rerun-if-env-changed=");
+            said.push_str(&var);
+            said.push('\n');
         }
     }
 
     let mut tried = String::new();
-    let (cxx, tools_dir) = match lookup.get("CXX") {
-        Some((var, value)) => match Tool::parse(&value) {
-            Some(tool) => (tool, None),
-            None => fail(&format!("{var} is set but empty")),
-        },
-        None => find_compiler(msvc_target, &mut tried),
+    let mut tools_dir = String::new();
+    let cxx = match lookup("CXX", &target, kind) {
+        Some((var, value)) => configured(&var, &value),
+        None => find_compiler(msvc_target, &mut tried, &mut tools_dir),
     };
     let msvc = msvc_target && cl_like(&cxx);
-    let mut user_flags: Vec<String> = Vec::new();
-    if let Some((_, flags)) = lookup.get("CXXFLAGS") {
-        for flag in flags.split_whitespace() {
-            user_flags.push(flag.to_string());
-        }
-    }
-    let ar = match lookup.get("AR") {
-        Some((var, value)) => match Tool::parse(&value) {
-            Some(tool) => tool,
-            None => fail(&format!("{var} is set but empty")),
-        },
-        None => default_archiver(msvc_target, tools_dir.as_deref()),
+    let ar = match lookup("AR", &target, kind) {
+        Some((var, value)) => configured(&var, &value),
+        None => default_archiver(msvc_target, &tools_dir),
     };
-    let stdlib = match lookup.get("CXXSTDLIB") {
-        Some((_, name)) => name.trim().to_string(),
+    let stdlib = match lookup("CXXSTDLIB", &target, kind) {
+        Some((_, name)) => trimmed(&name),
         None => String::new(),
     };
 
@@ -108,89 +110,105 @@ fn main() {
         for flag in MSVC_FLAGS {
             flags.push(flag.to_string());
         }
-        let features = env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
-        let crt_static = format!(",{features},").contains(",crt-static,");
-        flags.push(if crt_static { "/MT" } else { "/MD" }.to_string());
+        let features = cat(&[
+            ",",
+            &env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(),
+            ",",
+        ]);
+        let crt = if contains(&features, ",crt-static,") {
+            "/MT"
+        } else {
+            "/MD"
+        };
+        flags.push(crt.to_string());
         // clang-cl builds for its own host unless told; cl.exe is per target already.
-        if stem(&cxx.program).eq_ignore_ascii_case("clang-cl") {
-            flags.push(format!("--target={}", lookup.target));
+        if stem(&cxx.program) == "clang-cl" {
+            flags.push(cat(&["--target=", &target]));
         }
     } else {
         for flag in GNU_FLAGS {
             flags.push(flag.to_string());
             // Position-independent code for the shared object the proc-macro becomes; Windows
             // objects are relocatable as they are (and MinGW's g++ warns of the flag).
-            if *flag == "-Og" && !lookup.target.contains("-windows-") {
+            if *flag == "-Og" && !contains(&target, "-windows-") {
                 flags.push("-fPIC".to_string());
             }
         }
     }
-    flags.append(&mut user_flags);
-
-    let (sources, headers) = core_files(&src);
-    for file in sources.iter().chain(&headers) {
-        println!("cargo:rerun-if-changed={}", file.display());
+    if let Some((_, value)) = lookup("CXXFLAGS", &target, kind) {
+        flags.append(&mut words(&value));
     }
 
+    let mut sources = Vec::new();
+    let mut sizes = Vec::new();
+    core_files(&src, &mut sources, &mut sizes, &mut said);
+    print!("{said}");
+
     let jobs = match env::var("NUM_JOBS") {
-        Ok(j) => number(&j).unwrap_or(2).max(1) as usize,
+        Ok(j) => number(&j).unwrap_or(2).max(1),
         Err(_) => 2,
     };
-    let units = unity_units(&sources, jobs, &out);
-    let object_ext = if msvc { "obj" } else { "o" };
+    let units = unity_units(&sources, &sizes, jobs, &out);
+    let object_ext = if msvc { ".obj" } else { ".o" };
     let mut commands = Vec::new();
     let mut objects = Vec::new();
     let mut listing = String::new();
-    for (k, unit) in units.iter().enumerate() {
-        let object = out.join(format!("velto_core_{k}.{object_ext}"));
-        let command = compile_command(&cxx, &flags, &src, unit, &object, msvc);
+    for k in 0..units.len() {
+        let object = join(&out, &cat(&["velto_core_", &decimal(k), object_ext]));
+        let command = compile_command(&cxx, &flags, &src, &units[k], &object, msvc);
         listing.push_str(&command.display());
         listing.push('\n');
         commands.push(command);
         objects.push(object);
     }
-    fs::write(out.join("core-commands.txt"), listing).expect("writing core-commands.txt");
+    write(&join(&out, "core-commands.txt"), &listing);
 
-    let mut names = Vec::new();
-    for unit in &units {
-        names.push(unit.display().to_string());
-    }
-    let failures = run_all(&commands, &names, jobs, &out);
+    let failures = run_all(&commands, &units, jobs, &out);
     if !failures.is_empty() {
         explain_failure(&cxx, &flags, msvc, &out, &tried, &failures);
     }
 
-    let lib = out.join(if msvc_target {
-        "velto_core.lib"
-    } else {
-        "libvelto_core.a"
-    });
+    let lib = join(
+        &out,
+        if msvc_target {
+            "velto_core.lib"
+        } else {
+            "libvelto_core.a"
+        },
+    );
     let _ = fs::remove_file(&lib);
-    let mut archive = Command::new(&ar.program);
-    archive.args(&ar.args);
+    let mut archive = ar.command();
     if lib_like(&ar) {
-        let mut to = std::ffi::OsString::from("/OUT:");
-        to.push(&lib);
-        archive.arg("/NOLOGO").arg(to);
+        archive.arg("/NOLOGO").arg(cat(&["/OUT:", &lib]));
     } else {
         archive.arg("crs").arg(&lib);
     }
-    let status = archive
-        .args(&objects)
-        .status()
-        .unwrap_or_else(|e| fail(&format!("running the archiver `{}`: {e}", ar.program)));
-    if !status.success() {
-        fail(&format!(
-            "archiving the C++ core with `{}` failed ({status})",
-            ar.program
-        ));
+    for object in &objects {
+        archive.arg(object);
+    }
+    match archive.status() {
+        Ok(status) if status.success() => {}
+        Ok(status) => fail(&cat(&[
+            "archiving the C++ core with `",
+            &ar.program,
+            "` failed (",
+            &shown(&status),
+            ")",
+        ])),
+        Err(e) => fail(&cat(&[
+            "running the archiver `",
+            &ar.program,
+            "`: ",
+            &shown(&e),
+        ])),
     }
 
-    println!("cargo:rustc-link-search=native={}", out.display());
-    println!("cargo:rustc-link-lib=static=velto_core");
+    let mut link = cat(&["cargo:rustc-link-search=native=", &out, "\n"]);
+    link.push_str("cargo:rustc-link-lib=static=velto_core\n");
     if !stdlib.is_empty() {
-        println!("cargo:rustc-link-lib=dylib={stdlib}");
+        link.push_str(&cat(&["cargo:rustc-link-lib=dylib=", &stdlib, "\n"]));
     }
+    print!("{link}");
 }
 
 /// Ends the build script with a message that cargo shows as it is.
@@ -199,40 +217,172 @@ fn fail(message: &str) -> ! {
     std::process::exit(1)
 }
 
-/// Environment variables looked up per target, most specific first.
-struct Lookup {
-    target: String,
-    kind: &'static str,
+/// The parts one after another.
+fn cat(parts: &[&str]) -> String {
+    let mut text = String::new();
+    for part in parts {
+        text.push_str(part);
+    }
+    text
 }
 
-impl Lookup {
-    fn from_env() -> Lookup {
-        let target = env::var("TARGET").unwrap_or_default();
-        let host = env::var("HOST").unwrap_or_default();
-        Lookup {
-            kind: if target == host { "HOST" } else { "TARGET" },
-            target,
+/// The text of anything displayable: one instantiation serves every type shown here.
+fn shown(value: &dyn std::fmt::Display) -> String {
+    value.to_string()
+}
+
+/// `dir` and `name` as a path, with the platform's separator.
+fn join(dir: &str, name: &str) -> String {
+    let mut path = String::from(dir);
+    let bytes = dir.as_bytes();
+    if !bytes.is_empty()
+        && bytes[bytes.len() - 1] != b'/'
+        && bytes[bytes.len() - 1] != MAIN_SEPARATOR as u8
+    {
+        path.push(MAIN_SEPARATOR);
+    }
+    path.push_str(name);
+    path
+}
+
+fn write(path: &str, text: &str) {
+    if let Err(e) = fs::write(path, text) {
+        fail(&cat(&["writing ", path, ": ", &shown(&e)]));
+    }
+}
+
+fn is_file(path: &str) -> bool {
+    match fs::metadata(path) {
+        Ok(m) => m.is_file(),
+        Err(_) => false,
+    }
+}
+
+/// Whether `needle` occurs in `text`.
+fn contains(text: &str, needle: &str) -> bool {
+    find(text.as_bytes(), needle.as_bytes(), 0).is_some()
+}
+
+/// Where `needle` occurs in `text` at or after `from`.
+fn find(text: &[u8], needle: &[u8], from: usize) -> Option<usize> {
+    let mut at = from;
+    while at + needle.len() <= text.len() {
+        if &text[at..at + needle.len()] == needle {
+            return Some(at);
+        }
+        at += 1;
+    }
+    None
+}
+
+/// `text` after `prefix`, if it starts with it.
+fn after<'a>(text: &'a str, prefix: &str) -> Option<&'a str> {
+    if text.len() >= prefix.len() && &text.as_bytes()[..prefix.len()] == prefix.as_bytes() {
+        return Some(&text[prefix.len()..]);
+    }
+    None
+}
+
+/// The words of `text`, split at whitespace.
+fn words(text: &str) -> Vec<String> {
+    let mut list = Vec::new();
+    let mut word = String::new();
+    for c in text.chars() {
+        if !c.is_whitespace() {
+            word.push(c);
+        } else if !word.is_empty() {
+            list.push(word);
+            word = String::new();
         }
     }
-
-    fn names(&self, base: &str) -> [String; 4] {
-        [
-            format!("{base}_{}", self.target),
-            format!("{base}_{}", underscores(&self.target)),
-            format!("{}_{base}", self.kind),
-            base.to_string(),
-        ]
+    if !word.is_empty() {
+        list.push(word);
     }
+    list
+}
 
-    /// The first of `names(base)` that is set, with its value.
-    fn get(&self, base: &str) -> Option<(String, String)> {
-        for name in self.names(base) {
-            if let Ok(value) = env::var(&name) {
-                return Some((name, value));
-            }
+/// `text` without the whitespace it starts and ends with.
+fn trimmed(text: &str) -> String {
+    let mut line = String::new();
+    for c in text.chars() {
+        if !line.is_empty() || !c.is_whitespace() {
+            line.push(c);
         }
-        None
     }
+    while let Some(c) = line.pop() {
+        if !c.is_whitespace() {
+            line.push(c);
+            break;
+        }
+    }
+    line
+}
+
+/// The lines of `text` that hold more than whitespace, trimmed.
+fn lines(text: &str) -> Vec<String> {
+    let mut list = Vec::new();
+    let mut start = 0;
+    while start < text.len() {
+        let end = find(text.as_bytes(), b"\n", start).unwrap_or(text.len());
+        let line = trimmed(&text[start..end]);
+        if !line.is_empty() {
+            list.push(line);
+        }
+        start = end + 1;
+    }
+    list
+}
+
+/// A decimal number of plain digits.
+fn number(text: &str) -> Option<usize> {
+    let mut value: usize = 0;
+    if text.is_empty() {
+        return None;
+    }
+    for &b in text.as_bytes() {
+        if !b.is_ascii_digit() {
+            return None;
+        }
+        value = value.checked_mul(10)?.checked_add(usize::from(b - b'0'))?;
+    }
+    Some(value)
+}
+
+/// `n` in decimal.
+fn decimal(mut n: usize) -> String {
+    let mut text = String::new();
+    loop {
+        text.insert(0, char::from(b'0' + (n % 10) as u8));
+        n /= 10;
+        if n == 0 {
+            return text;
+        }
+    }
+}
+
+/// The names under which the variable `base` is looked up, most specific first: `kind` is `HOST`,
+/// or `TARGET` when cross-compiling.
+fn names(base: &str, target: &str, kind: &str) -> [String; 4] {
+    let mut plain = String::new();
+    for c in target.chars() {
+        plain.push(if c == '-' { '_' } else { c });
+    }
+    [
+        cat(&[base, "_", target]),
+        cat(&[base, "_", &plain]),
+        cat(&[kind, "_", base]),
+        base.to_string(),
+    ]
+}
+
+/// The first of `names(base, ..)` that is set, with its value.
+fn lookup(base: &str, target: &str, kind: &str) -> Option<(String, String)> {
+    for name in names(base, target, kind) {
+        if let Ok(value) = env::var(&name) {
+            return Some((name, value));
+        }
+    }
+    None
 }
 
 /// A program with its arguments: as configured (those that come before ours), or a whole command.
@@ -242,19 +392,9 @@ struct Tool {
 }
 
 impl Tool {
-    fn parse(value: &str) -> Option<Tool> {
-        let mut words = value.split_whitespace();
-        let program = words.next()?.to_string();
-        let mut args = Vec::new();
-        for word in words {
-            args.push(word.to_string());
-        }
-        Some(Tool { program, args })
-    }
-
-    fn path(path: &Path) -> Tool {
+    fn named(program: &str) -> Tool {
         Tool {
-            program: path.display().to_string(),
+            program: program.to_string(),
             args: Vec::new(),
         }
     }
@@ -271,20 +411,42 @@ impl Tool {
 
     fn command(&self) -> Command {
         let mut command = Command::new(&self.program);
-        command.args(&self.args).stdin(Stdio::null());
+        for arg in &self.args {
+            command.arg(arg);
+        }
+        command.stdin(Stdio::null());
         command
     }
 }
 
-/// The file name of a program without `.exe` and a version suffix (`clang-cl-14` is `clang-cl`).
-fn stem(program: &str) -> &str {
+/// The tool that the variable `var` names: its value split at whitespace.
+fn configured(var: &str, value: &str) -> Tool {
+    let mut args = words(value);
+    if args.is_empty() {
+        fail(&cat(&[var, " is set but empty"]));
+    }
+    let program = args.remove(0);
+    Tool { program, args }
+}
+
+/// The file name of a program in lower case, without `.exe` and a version suffix (`clang-cl-14`
+/// is `clang-cl`).
+fn stem(program: &str) -> String {
     let bytes = program.as_bytes();
     let mut start = bytes.len();
     while start > 0 && bytes[start - 1] != b'/' && bytes[start - 1] != b'\\' {
         start -= 1;
     }
     let mut end = bytes.len();
-    if end - start > 4 && bytes[end - 4..].eq_ignore_ascii_case(b".exe") {
+    let mut name = String::new();
+    for &b in &bytes[start..end] {
+        name.push(if b.is_ascii() {
+            char::from(b.to_ascii_lowercase())
+        } else {
+            '?'
+        });
+    }
+    if name.ends_with(".exe") && end - start > 4 {
         end -= 4;
     }
     while end > start
@@ -292,194 +454,214 @@ fn stem(program: &str) -> &str {
     {
         end -= 1;
     }
-    &program[start..end]
-}
-
-/// A decimal number of plain digits.
-fn number(text: &str) -> Option<u32> {
-    let mut value: u32 = 0;
-    if text.is_empty() {
-        return None;
-    }
-    for &b in text.as_bytes() {
-        if !b.is_ascii_digit() {
-            return None;
-        }
-        value = value.checked_mul(10)?.checked_add(u32::from(b - b'0'))?;
-    }
-    Some(value)
-}
-
-/// `text` with every `-` written as `_`.
-fn underscores(text: &str) -> String {
-    let mut out = String::new();
-    for c in text.chars() {
-        out.push(if c == '-' { '_' } else { c });
-    }
-    out
+    name.truncate(end - start);
+    name
 }
 
 /// Whether the compiler takes MSVC-style flags: `cl` or `clang-cl`, also behind a wrapper such as
 /// `sccache cl`.
 fn cl_like(tool: &Tool) -> bool {
-    let is_cl = |p: &str| {
-        let s = stem(p);
-        s.eq_ignore_ascii_case("cl") || s.eq_ignore_ascii_case("clang-cl")
-    };
-    is_cl(&tool.program) || tool.args.first().is_some_and(|a| is_cl(a))
+    let mut s = stem(&tool.program);
+    if s != "cl" && s != "clang-cl" && !tool.args.is_empty() {
+        s = stem(&tool.args[0]);
+    }
+    s == "cl" || s == "clang-cl"
 }
 
 /// Whether the archiver takes MSVC-style arguments: `lib.exe` or `llvm-lib`.
 fn lib_like(tool: &Tool) -> bool {
     let s = stem(&tool.program);
-    s.eq_ignore_ascii_case("lib") || s.eq_ignore_ascii_case("llvm-lib")
+    s == "lib" || s == "llvm-lib"
 }
 
-/// The file `name` in a directory of `PATH` (with `.exe` on a Windows host).
-fn find_on_path(name: &str) -> Option<PathBuf> {
-    let path = env::var_os("PATH")?;
+/// Whether the file `name` is in a directory of `PATH` (with `.exe` on a Windows host).
+fn on_path(name: &str) -> bool {
+    let Some(path) = env::var_os("PATH") else {
+        return false;
+    };
     for dir in env::split_paths(&path) {
-        let file = dir.join(name);
-        if file.is_file() {
-            return Some(file);
-        }
-        if cfg!(windows) && !name.ends_with(".exe") {
-            let file = dir.join(format!("{name}.exe"));
-            if file.is_file() {
-                return Some(file);
-            }
+        let Some(dir) = dir.to_str() else {
+            continue;
+        };
+        if is_file(&join(dir, name))
+            || (cfg!(windows)
+                && !name.ends_with(".exe")
+                && is_file(&join(dir, &cat(&[name, ".exe"]))))
+        {
+            return true;
         }
     }
-    None
+    false
 }
 
-/// The compiler when no variable names one, with the directory of the Visual C++ tools when it
-/// came from there; `tried` collects what was looked for, for the hint.
-fn find_compiler(msvc_target: bool, tried: &mut String) -> (Tool, Option<PathBuf>) {
+/// The compiler when no variable names one; `tools_dir` is set to the directory of the Visual
+/// C++ tools when it came from there, and `tried` collects what was looked for, for the hint.
+fn find_compiler(msvc_target: bool, tried: &mut String, tools_dir: &mut String) -> Tool {
     if msvc_target {
         tried.push_str("`cl.exe` on PATH");
-        if find_on_path("cl.exe").is_some() {
-            return (Tool::parse("cl.exe").expect("a name"), None);
+        if on_path("cl.exe") {
+            return Tool::named("cl.exe");
         }
         tried.push_str(", then the Visual C++ tools that vswhere.exe lists");
         if let Some(dir) = vc_tools() {
-            return (Tool::path(&dir.join("cl.exe")), Some(dir));
+            let cl = Tool::named(&join(&dir, "cl.exe"));
+            *tools_dir = dir;
+            return cl;
         }
     } else {
         for name in ["c++", "g++", "clang++"] {
             if !tried.is_empty() {
                 tried.push_str(", ");
             }
-            tried.push('`');
-            tried.push_str(name);
-            tried.push('`');
-            if find_on_path(name).is_some() {
-                return (Tool::parse(name).expect("a name"), None);
+            tried.push_str(&cat(&["`", name, "`"]));
+            if on_path(name) {
+                return Tool::named(name);
             }
         }
         tried.push_str(" on PATH");
     }
-    fail(&format!(
-        "velto_impl compiles its core with a C++20 compiler: {NEEDED}. None was found: tried \
-         {tried}. {INSTALL}"
-    ))
+    fail(&cat(&[
+        "velto_impl compiles its core with a C++20 compiler: ",
+        NEEDED,
+        ". None was found: tried ",
+        tried,
+        ". ",
+        INSTALL,
+    ]))
 }
 
-const INSTALL: &str = "Install one (on Debian or Ubuntu `apt-get install g++` or `apt-get install \
-     clang`, on macOS the Xcode command line tools, on Windows the Visual Studio Build Tools with \
-     the C++ workload), or point the CXX environment variable at it, for example `CXX=g++-12 cargo \
-     build` or `CXX=clang++-15 cargo build`; flags in CXXFLAGS are passed to it too.";
+/// The Visual C++ tools' name for the architecture of a target triple.
+fn vc_arch(triple: &str) -> &'static str {
+    let first = match find(triple.as_bytes(), b"-", 0) {
+        Some(dash) => &triple[..dash],
+        None => triple,
+    };
+    if first == "aarch64" || first == "arm64ec" {
+        "arm64"
+    } else if first == "i586" || first == "i686" {
+        "x86"
+    } else {
+        "x64"
+    }
+}
 
 /// The `bin\Host<host>\<target>` directory of the newest Visual C++ tools over every
 /// installation that the Visual Studio installer's `vswhere.exe` reports.
-fn vc_tools() -> Option<PathBuf> {
-    let base = env::var_os("ProgramFiles(x86)").or_else(|| env::var_os("ProgramFiles"))?;
-    let vswhere = Path::new(&base)
-        .join("Microsoft Visual Studio")
-        .join("Installer")
-        .join("vswhere.exe");
-    let output = Command::new(&vswhere)
-        .args(["-products", "*", "-property", "installationPath", "-utf8"])
+fn vc_tools() -> Option<String> {
+    let base = match env::var("ProgramFiles(x86)") {
+        Ok(base) => base,
+        Err(_) => env::var("ProgramFiles").ok()?,
+    };
+    let vswhere = join(
+        &join(&join(&base, "Microsoft Visual Studio"), "Installer"),
+        "vswhere.exe",
+    );
+    let mut command = Command::new(&vswhere);
+    for arg in ["-products", "*", "-property", "installationPath", "-utf8"] {
+        command.arg(arg);
+    }
+    let output = command
         .stdin(Stdio::null())
         .stderr(Stdio::null())
         .output()
         .ok()?;
-    let arch = |triple: &str| match triple.split('-').next().unwrap_or("") {
-        "aarch64" | "arm64ec" => "arm64",
-        "i586" | "i686" => "x86",
-        _ => "x64",
-    };
-    let host = format!("Host{}", arch(&env::var("HOST").unwrap_or_default()));
-    let target = arch(&env::var("TARGET").unwrap_or_default());
-    let mut best: Option<(Vec<u32>, PathBuf)> = None;
-    for install in String::from_utf8_lossy(&output.stdout).lines() {
-        let tools = Path::new(install.trim())
-            .join("VC")
-            .join("Tools")
-            .join("MSVC");
+    let listed = String::from_utf8_lossy(&output.stdout).into_owned();
+    let hosts = [
+        cat(&["Host", vc_arch(&env::var("HOST").unwrap_or_default())]),
+        "Hostx64".to_string(),
+    ];
+    let target = vc_arch(&env::var("TARGET").unwrap_or_default());
+    let mut best = String::new();
+    let mut best_version: Vec<usize> = Vec::new();
+    for install in lines(&listed) {
+        let tools = join(&join(&join(&install, "VC"), "Tools"), "MSVC");
         let Ok(entries) = fs::read_dir(&tools) else {
             continue;
         };
-        for entry in entries.flatten() {
-            let name = entry.file_name().to_string_lossy().to_string();
+        for entry in entries {
+            let Ok(entry) = entry else {
+                continue;
+            };
+            let Ok(name) = entry.file_name().into_string() else {
+                continue;
+            };
             let mut version = Vec::new();
-            for part in name.split('.') {
-                version.push(number(part).unwrap_or(0));
+            let mut part = String::new();
+            for c in name.chars() {
+                if c == '.' {
+                    version.push(number(&part).unwrap_or(0));
+                    part.clear();
+                } else {
+                    part.push(c);
+                }
             }
+            version.push(number(&part).unwrap_or(0));
             // Host tools of the machine's own kind first, else x64 ones (Windows on Arm runs them).
-            for host_dir in [host.as_str(), "Hostx64"] {
-                let dir = entry.path().join("bin").join(host_dir).join(target);
-                if dir.join("cl.exe").is_file() {
-                    let newer = match &best {
-                        Some(b) => version > b.0,
-                        None => true,
-                    };
-                    if newer {
-                        best = Some((version, dir));
+            for host_dir in &hosts {
+                let dir = join(&join(&join(&join(&tools, &name), "bin"), host_dir), target);
+                if is_file(&join(&dir, "cl.exe")) {
+                    if best.is_empty() || newer(&version, &best_version) {
+                        best = dir;
+                        best_version = version;
                     }
                     break;
                 }
             }
         }
     }
-    best.map(|b| b.1)
+    if best.is_empty() {
+        None
+    } else {
+        Some(best)
+    }
 }
 
-fn default_archiver(msvc_target: bool, tools_dir: Option<&Path>) -> Tool {
-    if msvc_target {
-        if find_on_path("lib.exe").is_some() {
-            return Tool::parse("lib.exe").expect("a name");
+/// Whether the version `a` is newer than `b`, part by part.
+fn newer(a: &[usize], b: &[usize]) -> bool {
+    let mut k = 0;
+    while k < a.len() && k < b.len() {
+        if a[k] != b[k] {
+            return a[k] > b[k];
         }
-        if let Some(dir) = tools_dir {
-            return Tool::path(&dir.join("lib.exe"));
-        }
-        return Tool::parse("lib.exe").expect("a name");
+        k += 1;
     }
-    Tool::parse("ar").expect("a name")
+    a.len() > b.len()
+}
+
+fn default_archiver(msvc_target: bool, tools_dir: &str) -> Tool {
+    if !msvc_target {
+        return Tool::named("ar");
+    }
+    if !on_path("lib.exe") && !tools_dir.is_empty() {
+        return Tool::named(&join(tools_dir, "lib.exe"));
+    }
+    Tool::named("lib.exe")
 }
 
 fn compile_command(
     cxx: &Tool,
     flags: &[String],
-    src: &Path,
-    unit: &Path,
-    object: &Path,
+    src: &str,
+    unit: &str,
+    object: &str,
     msvc: bool,
 ) -> Tool {
-    let mut args = cxx.args.clone();
-    args.extend_from_slice(flags);
+    let mut args = Vec::new();
+    for arg in &cxx.args {
+        args.push(arg.clone());
+    }
+    for flag in flags {
+        args.push(flag.clone());
+    }
     if msvc {
-        args.push(format!("/I{}", src.display()));
-        args.push("/c".into());
-        args.push(unit.display().to_string());
-        args.push(format!("/Fo{}", object.display()));
+        args.push(cat(&["/I", src]));
+        args.push("/c".to_string());
+        args.push(unit.to_string());
+        args.push(cat(&["/Fo", object]));
     } else {
-        args.push("-I".into());
-        args.push(src.display().to_string());
-        args.push("-c".into());
-        args.push(unit.display().to_string());
-        args.push("-o".into());
-        args.push(object.display().to_string());
+        for arg in ["-I", src, "-c", unit, "-o", object] {
+            args.push(arg.to_string());
+        }
     }
     Tool {
         program: cxx.program.clone(),
@@ -494,111 +676,141 @@ fn explain_failure(
     cxx: &Tool,
     flags: &[String],
     msvc: bool,
-    out: &Path,
+    out: &str,
     tried: &str,
     failures: &str,
 ) -> ! {
-    let source = out.join("velto_probe.cpp");
-    fs::write(&source, PROBE).expect("writing the probe source");
-    let probe = compile_command(
-        cxx,
-        flags,
+    let source = join(out, "velto_probe.cpp");
+    write(&source, PROBE);
+    let object = join(
         out,
-        &source,
-        &out.join(if msvc {
+        if msvc {
             "velto_probe.obj"
         } else {
             "velto_probe.o"
-        }),
-        msvc,
+        },
     );
-    let (problem, detail) = match probe.command().output() {
+    let probe = compile_command(cxx, flags, out, &source, &object, msvc);
+    let mut problem = String::new();
+    let mut detail = String::new();
+    match probe.command().output() {
         Ok(o) if o.status.success() => fail(failures),
         Ok(o) => {
-            let mut said = String::from_utf8_lossy(&o.stderr).to_string();
+            let mut said = String::from_utf8_lossy(&o.stderr).into_owned();
             said.push_str(&String::from_utf8_lossy(&o.stdout));
-            let first: Vec<&str> = said.lines().take(12).collect();
-            (
-                format!("fails to compile a short C++20 test ({})", o.status),
-                format!("\nThe compiler said:\n{}", first.join("\n")),
-            )
+            // The first twelve lines.
+            let mut end = 0;
+            for _ in 0..12 {
+                match find(said.as_bytes(), b"\n", end) {
+                    Some(at) => end = at + 1,
+                    None => end = said.len(),
+                }
+            }
+            said.truncate(end);
+            problem = cat(&[
+                "fails to compile a short C++20 test (",
+                &shown(&o.status),
+                ")",
+            ]);
+            detail = cat(&["\nThe compiler said:\n", &trimmed(&said)]);
         }
-        Err(e) if e.kind() == ErrorKind::NotFound => ("was not found".to_string(), String::new()),
-        Err(e) => (format!("could not be run ({e})"), String::new()),
-    };
+        Err(e) if e.kind() == std::io::ErrorKind::NotFound => problem.push_str("was not found"),
+        Err(e) => problem = cat(&["could not be run (", &shown(&e), ")"]),
+    }
     let looked = if tried.is_empty() {
         String::new()
     } else {
-        format!(" (looked for {tried})")
+        cat(&[" (looked for ", tried, ")"])
     };
-    fail(&format!(
-        "velto_impl compiles its core with a C++20 compiler: {NEEDED}. The compiler `{}`{looked} \
-         {problem}. {INSTALL}{detail}",
-        cxx.display()
-    ))
+    fail(&cat(&[
+        "velto_impl compiles its core with a C++20 compiler: ",
+        NEEDED,
+        ". The compiler `",
+        &cxx.display(),
+        "`",
+        &looked,
+        " ",
+        &problem,
+        ". ",
+        INSTALL,
+        &detail,
+    ]))
 }
 
-/// The `.cpp` sources and `.h` headers of the core, sorted.
-fn core_files(src: &Path) -> (Vec<PathBuf>, Vec<PathBuf>) {
-    fn walk(dir: &Path, sources: &mut Vec<PathBuf>, headers: &mut Vec<PathBuf>) {
-        let mut entries: Vec<PathBuf> = Vec::new();
-        match fs::read_dir(dir) {
-            Ok(list) => {
-                for entry in list.flatten() {
-                    entries.push(entry.path());
-                }
-            }
-            Err(e) => fail(&format!("reading {}: {e}", dir.display())),
-        }
-        sort_paths(&mut entries);
-        for path in entries {
-            if path.is_dir() {
-                walk(&path, sources, headers);
-            } else if path.extension().is_some_and(|x| x == "cpp") {
-                sources.push(path);
-            } else if path.extension().is_some_and(|x| x == "h") {
-                headers.push(path);
-            }
+/// Adds the `.cpp` sources under `dir` to `sources`, sorted, with their sizes, and asks cargo to
+/// watch them and the `.h` headers.
+fn core_files(dir: &str, sources: &mut Vec<String>, sizes: &mut Vec<usize>, said: &mut String) {
+    let list = match fs::read_dir(dir) {
+        Ok(list) => list,
+        Err(e) => fail(&cat(&["reading ", dir, ": ", &shown(&e)])),
+    };
+    let mut entries: Vec<String> = Vec::new();
+    for entry in list {
+        let Ok(entry) = entry else {
+            continue;
+        };
+        match entry.file_name().into_string() {
+            Ok(name) => entries.push(join(dir, &name)),
+            Err(name) => fail(&cat(&[
+                "a file under ",
+                dir,
+                " has a name that is not UTF-8: ",
+                &name.to_string_lossy(),
+            ])),
         }
     }
-    let (mut sources, mut headers) = (Vec::new(), Vec::new());
-    walk(src, &mut sources, &mut headers);
-    (sources, headers)
-}
-
-/// Sorts a directory listing of a few dozen paths. By hand: the standard sort's generic code
-/// would be a large share of what this script takes to compile.
-fn sort_paths(paths: &mut [PathBuf]) {
-    for i in 1..paths.len() {
+    // Sorted by hand: the standard sort's generic code would be a large share of what this script
+    // takes to compile.
+    for i in 1..entries.len() {
         let mut j = i;
-        while j > 0 && paths[j - 1] > paths[j] {
-            paths.swap(j - 1, j);
+        while j > 0 && entries[j - 1] > entries[j] {
+            entries.swap(j - 1, j);
             j -= 1;
+        }
+    }
+    for path in entries {
+        let Ok(meta) = fs::metadata(&path) else {
+            continue;
+        };
+        if meta.is_dir() {
+            core_files(&path, sources, sizes, said);
+            continue;
+        }
+        let source = path.ends_with(".cpp");
+        if source || path.ends_with(".h") {
+            said.push_str("cargo:rerun-if-changed=");
+            said.push_str(&path);
+            said.push('\n');
+        }
+        if source {
+            sizes.push(meta.len() as usize);
+            sources.push(path);
         }
     }
 }
 
 /// Each translation unit costs a compiler start and the parsing of the shared headers, so the
 /// sources are compiled in a few unity units, one per job, balanced by size.
-fn unity_units(sources: &[PathBuf], jobs: usize, out: &Path) -> Vec<PathBuf> {
+fn unity_units(sources: &[String], sizes: &[usize], jobs: usize, out: &str) -> Vec<String> {
     let count = jobs.min(sources.len()).max(1);
     // Largest first; equal sizes keep the sorted order of `sources`.
-    let mut sizes: Vec<u64> = Vec::new();
     let mut order: Vec<usize> = Vec::new();
-    for (k, f) in sources.iter().enumerate() {
-        let size = fs::metadata(f).map(|m| m.len()).unwrap_or(0);
+    for k in 0..sources.len() {
         let mut at = order.len();
-        for (i, &o) in order.iter().enumerate() {
-            if sizes[o] < size {
+        for i in 0..order.len() {
+            if sizes[order[i]] < sizes[k] {
                 at = i;
                 break;
             }
         }
-        sizes.push(size);
         order.insert(at, k);
     }
-    let mut loads = vec![0u64; count];
-    let mut texts = vec![String::new(); count];
+    let mut loads = Vec::new();
+    let mut texts = Vec::new();
+    for _ in 0..count {
+        loads.push(0);
+        texts.push(String::new());
+    }
     for k in order {
         let mut lightest = 0;
         for g in 1..count {
@@ -607,14 +819,18 @@ fn unity_units(sources: &[PathBuf], jobs: usize, out: &Path) -> Vec<PathBuf> {
             }
         }
         loads[lightest] += sizes[k];
-        texts[lightest].push_str(&format!("#include \"{}\"\n", sources[k].display()));
+        texts[lightest].push_str(&cat(&["#include \"", &sources[k], "\"\n"]));
     }
     let mut units = Vec::new();
-    for (k, text) in texts.iter().enumerate() {
-        let unit = out.join(format!("velto_core_{k}.cpp"));
+    for k in 0..count {
+        let unit = join(out, &cat(&["velto_core_", &decimal(k), ".cpp"]));
         // Rewriting an unchanged unit would only make the compiler's output look stale.
-        if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
-            fs::write(&unit, text).expect("writing a unity source");
+        let same = match fs::read_to_string(&unit) {
+            Ok(old) => old == texts[k],
+            Err(_) => false,
+        };
+        if !same {
+            write(&unit, &texts[k]);
         }
         units.push(unit);
     }
@@ -625,7 +841,7 @@ fn unity_units(sources: &[PathBuf], jobs: usize, out: &Path) -> Vec<PathBuf> {
 fn quote(arg: &str) -> String {
     let mut plain = !arg.is_empty();
     for &b in arg.as_bytes() {
-        plain &= b.is_ascii_alphanumeric() || b"_-+=/.,:@%".contains(&b);
+        plain &= b.is_ascii_alphanumeric() || find(b"_-+=/.,:@%", &[b], 0).is_some();
     }
     if plain {
         return arg.to_string();
@@ -653,7 +869,7 @@ struct Running {
 /// Runs every job, as many at once as tokens allow: the one token that cargo gave this build
 /// script, plus one per token taken from the jobserver. Without a jobserver, `jobs` at once.
 /// Returns what failed, with the compilers' output; empty when all succeeded.
-fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &Path) -> String {
+fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &str) -> String {
     let mut tokens = Tokens::new(num_jobs);
     let mut running: Vec<Running> = Vec::new();
     let mut next = 0;
@@ -668,7 +884,8 @@ fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &Path) -> Stri
             } else {
                 break;
             };
-            match spawn(&jobs[next], &out.join(format!("velto_core_{next}.log"))) {
+            let log = join(out, &cat(&["velto_core_", &decimal(next), ".log"]));
+            match spawn(&jobs[next], &log) {
                 Ok(child) => {
                     if token.is_none() {
                         implicit_free = false;
@@ -683,10 +900,13 @@ fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &Path) -> Stri
                     if let Some(t) = token {
                         tokens.give_back(t, true);
                     }
-                    failures.push_str(&format!(
-                        "running the C++ compiler `{}`: {e}\n",
-                        jobs[next].program
-                    ));
+                    failures.push_str(&cat(&[
+                        "running the C++ compiler `",
+                        &jobs[next].program,
+                        "`: ",
+                        &shown(&e),
+                        "\n",
+                    ]));
                 }
             }
             next += 1;
@@ -708,13 +928,19 @@ fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &Path) -> Stri
             match done {
                 Ok(Some(status)) if status.success() => {}
                 Ok(Some(status)) => {
-                    let log = out.join(format!("velto_core_{}.log", r.job));
-                    failures.push_str(&format!(
-                        "compiling {what} failed ({status}):\n{}\n",
-                        fs::read_to_string(&log).unwrap_or_default()
-                    ));
+                    let log = join(out, &cat(&["velto_core_", &decimal(r.job), ".log"]));
+                    let said = fs::read_to_string(&log).unwrap_or_default();
+                    failures.push_str(&cat(&[
+                        "compiling ",
+                        what,
+                        " failed (",
+                        &shown(&status),
+                        "):\n",
+                        &said,
+                        "\n",
+                    ]));
                 }
-                _ => failures.push_str(&format!("lost the compiler on {what}\n")),
+                _ => failures.push_str(&cat(&["lost the compiler on ", what, "\n"])),
             }
             finished = true;
         }
@@ -729,7 +955,7 @@ fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &Path) -> Stri
 
 /// Starts a job with its output going to `log`: a pipe could fill up while the jobs are only
 /// polled.
-fn spawn(job: &Tool, log: &Path) -> std::io::Result<Child> {
+fn spawn(job: &Tool, log: &str) -> std::io::Result<Child> {
     let file = fs::File::create(log)?;
     let file2 = file.try_clone()?;
     job.command().stdout(file).stderr(file2).spawn()
@@ -799,6 +1025,22 @@ impl Tokens {
     }
 }
 
+/// The value of the last `--jobserver-auth=` (or, from older cargo, `--jobserver-fds=`) in
+/// `CARGO_MAKEFLAGS`.
+#[cfg(any(unix, windows))]
+fn jobserver_auth() -> Option<String> {
+    let flags = env::var("CARGO_MAKEFLAGS").ok()?;
+    let mut auth = None;
+    for flag in words(&flags) {
+        if let Some(a) = after(&flag, "--jobserver-auth=") {
+            auth = Some(a.to_string());
+        } else if let Some(a) = after(&flag, "--jobserver-fds=") {
+            auth = Some(a.to_string());
+        }
+    }
+    auth
+}
+
 /// The client side of the make-style jobserver that cargo hands to build scripts: a pipe (or a
 /// named fifo) holding one byte per free job slot. Reading a byte takes a slot and writing it
 /// back returns it. A token is taken without blocking and without a helper thread: `poll` says
@@ -833,42 +1075,35 @@ mod jobserver {
         write: ManuallyDrop<File>,
     }
 
+    fn open(path: &str) -> Option<File> {
+        std::fs::OpenOptions::new()
+            .read(true)
+            .write(true)
+            .open(path)
+            .ok()
+    }
+
+    /// A descriptor inherited from cargo, if it is an open pipe; anything else is left alone.
+    fn pipe(fd: &str) -> Option<File> {
+        let number = super::number(fd)? as c_int;
+        let meta = std::fs::metadata(super::cat(&["/dev/fd/", fd])).ok()?;
+        if !meta.file_type().is_fifo() {
+            return None;
+        }
+        // SAFETY: an open descriptor of the jobserver pipe, inherited from cargo; it is never
+        // closed here (ManuallyDrop below).
+        Some(unsafe { File::from_raw_fd(number) })
+    }
+
     impl Client {
         /// The jobserver named by `CARGO_MAKEFLAGS`, if it is usable.
         pub fn from_env() -> Option<Client> {
-            let flags = std::env::var("CARGO_MAKEFLAGS").ok()?;
-            let mut auth = None;
-            for f in flags.split_whitespace() {
-                if let Some(a) = f
-                    .strip_prefix("--jobserver-auth=")
-                    .or_else(|| f.strip_prefix("--jobserver-fds="))
-                {
-                    auth = Some(a);
-                }
-            }
-            let auth = auth?;
-            let (read, write) = if let Some(path) = auth.strip_prefix("fifo:") {
-                let open = || {
-                    std::fs::OpenOptions::new()
-                        .read(true)
-                        .write(true)
-                        .open(path)
-                        .ok()
-                };
-                (open()?, open()?)
+            let auth = super::jobserver_auth()?;
+            let (read, write) = if let Some(path) = super::after(&auth, "fifo:") {
+                (open(path)?, open(path)?)
             } else {
-                let (r, w) = auth.split_once(',')?;
-                let (r, w) = (super::number(r)? as i32, super::number(w)? as i32);
-                // Only descriptors that are open pipes are cargo's; anything else is left alone.
-                for fd in [r, w] {
-                    let meta = std::fs::metadata(format!("/dev/fd/{fd}")).ok()?;
-                    if !meta.file_type().is_fifo() {
-                        return None;
-                    }
-                }
-                // SAFETY: both are open descriptors of the jobserver pipe, inherited from cargo;
-                // they are never closed here (ManuallyDrop below).
-                unsafe { (File::from_raw_fd(r), File::from_raw_fd(w)) }
+                let comma = super::find(auth.as_bytes(), b",", 0)?;
+                (pipe(&auth[..comma])?, pipe(&auth[comma + 1..])?)
             };
             Some(Client {
                 read: ManuallyDrop::new(read),
@@ -921,14 +1156,7 @@ mod jobserver {
 
     impl Client {
         pub fn from_env() -> Option<Client> {
-            let flags = std::env::var("CARGO_MAKEFLAGS").ok()?;
-            let mut auth = None;
-            for f in flags.split_whitespace() {
-                if let Some(a) = f.strip_prefix("--jobserver-auth=") {
-                    auth = Some(a);
-                }
-            }
-            let mut name = auth?.as_bytes().to_vec();
+            let mut name = super::jobserver_auth()?.into_bytes();
             if name.contains(&0) {
                 return None;
             }
