@@ -72,17 +72,20 @@ const INSTALL: &str = "Install one (on Debian or Ubuntu `apt-get install g++` or
      build` or `CXX=clang++-15 cargo build`; flags in CXXFLAGS are passed to it too.";
 
 fn main() {
-    let root = env::var("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR");
-    let out = env::var("OUT_DIR").expect("OUT_DIR");
+    let root = var("CARGO_MANIFEST_DIR");
+    let out = var("OUT_DIR");
+    if root.is_empty() || out.is_empty() {
+        fail("CARGO_MANIFEST_DIR and OUT_DIR are not set: this build script is run by cargo");
+    }
     let src = join(&root, "src");
-    let target = env::var("TARGET").unwrap_or_default();
-    let host = env::var("HOST").unwrap_or_default();
+    let target = var("TARGET");
+    let host = var("HOST");
     let kind = if target == host { "HOST" } else { "TARGET" };
     let msvc_target = contains(&target, "-windows-msvc");
 
     let mut said = String::new();
-    for name in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
-        for var in names(name, &target, kind) {
+    for name in &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+        for var in &names(name, &target, kind) {
             said.push_str("cargo:rerun-if-env-changed=");
             said.push_str(&var);
             said.push('\n');
@@ -101,7 +104,7 @@ fn main() {
         None => default_archiver(msvc_target, &tools_dir),
     };
     let stdlib = match lookup("CXXSTDLIB", &target, kind) {
-        Some((_, name)) => trimmed(&name),
+        Some((_, name)) => trimmed(&name).to_string(),
         None => String::new(),
     };
 
@@ -110,11 +113,7 @@ fn main() {
         for flag in MSVC_FLAGS {
             flags.push(flag.to_string());
         }
-        let features = cat(&[
-            ",",
-            &env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default(),
-            ",",
-        ]);
+        let features = cat(&[",", &var("CARGO_CFG_TARGET_FEATURE"), ","]);
         let crt = if contains(&features, ",crt-static,") {
             "/MT"
         } else {
@@ -122,7 +121,7 @@ fn main() {
         };
         flags.push(crt.to_string());
         // clang-cl builds for its own host unless told; cl.exe is per target already.
-        if stem(&cxx.program) == "clang-cl" {
+        if same(stem(&cxx.program), "clang-cl") {
             flags.push(cat(&["--target=", &target]));
         }
     } else {
@@ -176,15 +175,15 @@ fn main() {
             "libvelto_core.a"
         },
     );
-    let _ = fs::remove_file(&lib);
+    let _ = fs::remove_file(lib.as_str());
     let mut archive = ar.command();
     if lib_like(&ar) {
-        archive.arg("/NOLOGO").arg(cat(&["/OUT:", &lib]));
+        archive.arg("/NOLOGO").arg(cat(&["/OUT:", &lib]).as_str());
     } else {
-        archive.arg("crs").arg(&lib);
+        archive.arg("crs").arg(lib.as_str());
     }
     for object in &objects {
-        archive.arg(object);
+        archive.arg(object.as_str());
     }
     match archive.status() {
         Ok(status) if status.success() => {}
@@ -215,6 +214,14 @@ fn main() {
 fn fail(message: &str) -> ! {
     eprintln!("error: {message}");
     std::process::exit(1)
+}
+
+/// An environment variable, or nothing when it is unset or not Unicode.
+fn var(name: &str) -> String {
+    match env::var(name) {
+        Ok(value) => value,
+        Err(_) => String::new(),
+    }
 }
 
 /// The parts one after another.
@@ -275,6 +282,19 @@ fn find(text: &[u8], needle: &[u8], from: usize) -> Option<usize> {
     None
 }
 
+/// `text` with every `from`, an ASCII character, written as `to`.
+fn replaced(text: &str, from: u8, to: &str) -> String {
+    let mut out = String::new();
+    let mut start = 0;
+    while let Some(at) = find(text.as_bytes(), &[from], start) {
+        out.push_str(&text[start..at]);
+        out.push_str(to);
+        start = at + 1;
+    }
+    out.push_str(&text[start..]);
+    out
+}
+
 /// `text` after `prefix`, if it starts with it.
 fn after<'a>(text: &'a str, prefix: &str) -> Option<&'a str> {
     if text.len() >= prefix.len() && &text.as_bytes()[..prefix.len()] == prefix.as_bytes() {
@@ -285,37 +305,40 @@ fn after<'a>(text: &'a str, prefix: &str) -> Option<&'a str> {
 
 /// The words of `text`, split at whitespace.
 fn words(text: &str) -> Vec<String> {
+    let bytes = text.as_bytes();
     let mut list = Vec::new();
-    let mut word = String::new();
-    for c in text.chars() {
-        if !c.is_whitespace() {
-            word.push(c);
-        } else if !word.is_empty() {
-            list.push(word);
-            word = String::new();
+    let mut start = 0;
+    while start < bytes.len() {
+        if space(bytes[start]) {
+            start += 1;
+            continue;
         }
-    }
-    if !word.is_empty() {
-        list.push(word);
+        let mut end = start;
+        while end < bytes.len() && !space(bytes[end]) {
+            end += 1;
+        }
+        list.push(text[start..end].to_string());
+        start = end;
     }
     list
 }
 
+/// ASCII whitespace, which is all the whitespace that these variables and tools use.
+fn space(b: u8) -> bool {
+    b == b' ' || b == b'\t' || b == b'\n' || b == b'\r' || b == 0x0b || b == 0x0c
+}
+
 /// `text` without the whitespace it starts and ends with.
-fn trimmed(text: &str) -> String {
-    let mut line = String::new();
-    for c in text.chars() {
-        if !line.is_empty() || !c.is_whitespace() {
-            line.push(c);
-        }
+fn trimmed(text: &str) -> &str {
+    let bytes = text.as_bytes();
+    let (mut start, mut end) = (0, bytes.len());
+    while start < end && space(bytes[start]) {
+        start += 1;
     }
-    while let Some(c) = line.pop() {
-        if !c.is_whitespace() {
-            line.push(c);
-            break;
-        }
+    while end > start && space(bytes[end - 1]) {
+        end -= 1;
     }
-    line
+    &text[start..end]
 }
 
 /// The lines of `text` that hold more than whitespace, trimmed.
@@ -324,7 +347,7 @@ fn lines(text: &str) -> Vec<String> {
     let mut start = 0;
     while start < text.len() {
         let end = find(text.as_bytes(), b"\n", start).unwrap_or(text.len());
-        let line = trimmed(&text[start..end]);
+        let line = trimmed(&text[start..end]).to_string();
         if !line.is_empty() {
             list.push(line);
         }
@@ -349,24 +372,20 @@ fn number(text: &str) -> Option<usize> {
 }
 
 /// `n` in decimal.
-fn decimal(mut n: usize) -> String {
-    let mut text = String::new();
-    loop {
-        text.insert(0, char::from(b'0' + (n % 10) as u8));
-        n /= 10;
-        if n == 0 {
-            return text;
-        }
-    }
+fn decimal(n: usize) -> String {
+    let mut text = if n >= 10 {
+        decimal(n / 10)
+    } else {
+        String::new()
+    };
+    text.push(char::from(b'0' + (n % 10) as u8));
+    text
 }
 
 /// The names under which the variable `base` is looked up, most specific first: `kind` is `HOST`,
 /// or `TARGET` when cross-compiling.
 fn names(base: &str, target: &str, kind: &str) -> [String; 4] {
-    let mut plain = String::new();
-    for c in target.chars() {
-        plain.push(if c == '-' { '_' } else { c });
-    }
+    let plain = replaced(target, b'-', "_");
     [
         cat(&[base, "_", target]),
         cat(&[base, "_", &plain]),
@@ -377,9 +396,9 @@ fn names(base: &str, target: &str, kind: &str) -> [String; 4] {
 
 /// The first of `names(base, ..)` that is set, with its value.
 fn lookup(base: &str, target: &str, kind: &str) -> Option<(String, String)> {
-    for name in names(base, target, kind) {
-        if let Ok(value) = env::var(&name) {
-            return Some((name, value));
+    for name in &names(base, target, kind) {
+        if let Ok(value) = env::var(name) {
+            return Some((name.to_string(), value));
         }
     }
     None
@@ -410,9 +429,9 @@ impl Tool {
     }
 
     fn command(&self) -> Command {
-        let mut command = Command::new(&self.program);
+        let mut command = Command::new(self.program.as_str());
         for arg in &self.args {
-            command.arg(arg);
+            command.arg(arg.as_str());
         }
         command.stdin(Stdio::null());
         command
@@ -429,24 +448,15 @@ fn configured(var: &str, value: &str) -> Tool {
     Tool { program, args }
 }
 
-/// The file name of a program in lower case, without `.exe` and a version suffix (`clang-cl-14`
-/// is `clang-cl`).
-fn stem(program: &str) -> String {
+/// The file name of a program without `.exe` and a version suffix (`clang-cl-14` is `clang-cl`).
+fn stem(program: &str) -> &str {
     let bytes = program.as_bytes();
     let mut start = bytes.len();
     while start > 0 && bytes[start - 1] != b'/' && bytes[start - 1] != b'\\' {
         start -= 1;
     }
     let mut end = bytes.len();
-    let mut name = String::new();
-    for &b in &bytes[start..end] {
-        name.push(if b.is_ascii() {
-            char::from(b.to_ascii_lowercase())
-        } else {
-            '?'
-        });
-    }
-    if name.ends_with(".exe") && end - start > 4 {
+    if end - start > 4 && same(&program[end - 4..], ".exe") {
         end -= 4;
     }
     while end > start
@@ -454,24 +464,37 @@ fn stem(program: &str) -> String {
     {
         end -= 1;
     }
-    name.truncate(end - start);
-    name
+    &program[start..end]
+}
+
+/// Whether `text` is `lower`, an ASCII name in lower case, in any case.
+fn same(text: &str, lower: &str) -> bool {
+    let (a, b) = (text.as_bytes(), lower.as_bytes());
+    if a.len() != b.len() {
+        return false;
+    }
+    for k in 0..a.len() {
+        if a[k].to_ascii_lowercase() != b[k] {
+            return false;
+        }
+    }
+    true
 }
 
 /// Whether the compiler takes MSVC-style flags: `cl` or `clang-cl`, also behind a wrapper such as
 /// `sccache cl`.
 fn cl_like(tool: &Tool) -> bool {
     let mut s = stem(&tool.program);
-    if s != "cl" && s != "clang-cl" && !tool.args.is_empty() {
+    if !same(s, "cl") && !same(s, "clang-cl") && !tool.args.is_empty() {
         s = stem(&tool.args[0]);
     }
-    s == "cl" || s == "clang-cl"
+    same(s, "cl") || same(s, "clang-cl")
 }
 
 /// Whether the archiver takes MSVC-style arguments: `lib.exe` or `llvm-lib`.
 fn lib_like(tool: &Tool) -> bool {
     let s = stem(&tool.program);
-    s == "lib" || s == "llvm-lib"
+    same(s, "lib") || same(s, "llvm-lib")
 }
 
 /// Whether the file `name` is in a directory of `PATH` (with `.exe` on a Windows host).
@@ -494,6 +517,15 @@ fn on_path(name: &str) -> bool {
     false
 }
 
+/// Whether `program` names a file, or a file on `PATH` when it names no directory.
+fn found(program: &str) -> bool {
+    if find(program.as_bytes(), b"/", 0).is_some() || find(program.as_bytes(), b"\\", 0).is_some() {
+        is_file(program) || is_file(&cat(&[program, ".exe"]))
+    } else {
+        on_path(program)
+    }
+}
+
 /// The compiler when no variable names one; `tools_dir` is set to the directory of the Visual
 /// C++ tools when it came from there, and `tried` collects what was looked for, for the hint.
 fn find_compiler(msvc_target: bool, tried: &mut String, tools_dir: &mut String) -> Tool {
@@ -509,7 +541,7 @@ fn find_compiler(msvc_target: bool, tried: &mut String, tools_dir: &mut String) 
             return cl;
         }
     } else {
-        for name in ["c++", "g++", "clang++"] {
+        for name in &["c++", "g++", "clang++"] {
             if !tried.is_empty() {
                 tried.push_str(", ");
             }
@@ -556,8 +588,8 @@ fn vc_tools() -> Option<String> {
         &join(&join(&base, "Microsoft Visual Studio"), "Installer"),
         "vswhere.exe",
     );
-    let mut command = Command::new(&vswhere);
-    for arg in ["-products", "*", "-property", "installationPath", "-utf8"] {
+    let mut command = Command::new(vswhere.as_str());
+    for arg in &["-products", "*", "-property", "installationPath", "-utf8"] {
         command.arg(arg);
     }
     let output = command
@@ -566,16 +598,13 @@ fn vc_tools() -> Option<String> {
         .output()
         .ok()?;
     let listed = String::from_utf8_lossy(&output.stdout).into_owned();
-    let hosts = [
-        cat(&["Host", vc_arch(&env::var("HOST").unwrap_or_default())]),
-        "Hostx64".to_string(),
-    ];
-    let target = vc_arch(&env::var("TARGET").unwrap_or_default());
+    let hosts = [cat(&["Host", vc_arch(&var("HOST"))]), "Hostx64".to_string()];
+    let target = vc_arch(&var("TARGET"));
     let mut best = String::new();
     let mut best_version: Vec<usize> = Vec::new();
     for install in lines(&listed) {
         let tools = join(&join(&join(&install, "VC"), "Tools"), "MSVC");
-        let Ok(entries) = fs::read_dir(&tools) else {
+        let Ok(entries) = fs::read_dir(tools.as_str()) else {
             continue;
         };
         for entry in entries {
@@ -586,16 +615,12 @@ fn vc_tools() -> Option<String> {
                 continue;
             };
             let mut version = Vec::new();
-            let mut part = String::new();
-            for c in name.chars() {
-                if c == '.' {
-                    version.push(number(&part).unwrap_or(0));
-                    part.clear();
-                } else {
-                    part.push(c);
-                }
+            let mut start = 0;
+            while let Some(dot) = find(name.as_bytes(), b".", start) {
+                version.push(number(&name[start..dot]).unwrap_or(0));
+                start = dot + 1;
             }
-            version.push(number(&part).unwrap_or(0));
+            version.push(number(&name[start..]).unwrap_or(0));
             // Host tools of the machine's own kind first, else x64 ones (Windows on Arm runs them).
             for host_dir in &hosts {
                 let dir = join(&join(&join(&join(&tools, &name), "bin"), host_dir), target);
@@ -659,7 +684,7 @@ fn compile_command(
         args.push(unit.to_string());
         args.push(cat(&["/Fo", object]));
     } else {
-        for arg in ["-I", src, "-c", unit, "-o", object] {
+        for arg in &["-I", src, "-c", unit, "-o", object] {
             args.push(arg.to_string());
         }
     }
@@ -712,10 +737,11 @@ fn explain_failure(
                 &shown(&o.status),
                 ")",
             ]);
-            detail = cat(&["\nThe compiler said:\n", &trimmed(&said)]);
+            detail = cat(&["\nThe compiler said:\n", trimmed(&said)]);
         }
-        Err(e) if e.kind() == std::io::ErrorKind::NotFound => problem.push_str("was not found"),
-        Err(e) => problem = cat(&["could not be run (", &shown(&e), ")"]),
+        // Told apart by looking, not by the error's kind, whose code is large for what it adds.
+        Err(e) if found(&cxx.program) => problem = cat(&["could not be run (", &shown(&e), ")"]),
+        Err(_) => problem.push_str("was not found"),
     }
     let looked = if tried.is_empty() {
         String::new()
@@ -769,7 +795,7 @@ fn core_files(dir: &str, sources: &mut Vec<String>, sizes: &mut Vec<usize>, said
         }
     }
     for path in entries {
-        let Ok(meta) = fs::metadata(&path) else {
+        let Ok(meta) = fs::metadata(path.as_str()) else {
             continue;
         };
         if meta.is_dir() {
@@ -796,14 +822,12 @@ fn unity_units(sources: &[String], sizes: &[usize], jobs: usize, out: &str) -> V
     // Largest first; equal sizes keep the sorted order of `sources`.
     let mut order: Vec<usize> = Vec::new();
     for k in 0..sources.len() {
-        let mut at = order.len();
-        for i in 0..order.len() {
-            if sizes[order[i]] < sizes[k] {
-                at = i;
-                break;
-            }
+        order.push(k);
+        let mut at = k;
+        while at > 0 && sizes[order[at - 1]] < sizes[k] {
+            order.swap(at - 1, at);
+            at -= 1;
         }
-        order.insert(at, k);
     }
     let mut loads = Vec::new();
     let mut texts = Vec::new();
@@ -825,11 +849,11 @@ fn unity_units(sources: &[String], sizes: &[usize], jobs: usize, out: &str) -> V
     for k in 0..count {
         let unit = join(out, &cat(&["velto_core_", &decimal(k), ".cpp"]));
         // Rewriting an unchanged unit would only make the compiler's output look stale.
-        let same = match fs::read_to_string(&unit) {
+        let unchanged = match fs::read_to_string(unit.as_str()) {
             Ok(old) => old == texts[k],
             Err(_) => false,
         };
-        if !same {
+        if !unchanged {
             write(&unit, &texts[k]);
         }
         units.push(unit);
@@ -846,16 +870,7 @@ fn quote(arg: &str) -> String {
     if plain {
         return arg.to_string();
     }
-    let mut quoted = String::from("'");
-    for c in arg.chars() {
-        if c == '\'' {
-            quoted.push_str(r"'\''");
-        } else {
-            quoted.push(c);
-        }
-    }
-    quoted.push('\'');
-    quoted
+    cat(&["'", &replaced(arg, b'\'', r"'\''"), "'"])
 }
 
 /// One running compiler: the job's index and the jobserver token it holds (none for the one
@@ -929,7 +944,10 @@ fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &str) -> Strin
                 Ok(Some(status)) if status.success() => {}
                 Ok(Some(status)) => {
                     let log = join(out, &cat(&["velto_core_", &decimal(r.job), ".log"]));
-                    let said = fs::read_to_string(&log).unwrap_or_default();
+                    let said = match fs::read_to_string(log.as_str()) {
+                        Ok(said) => said,
+                        Err(_) => String::new(),
+                    };
                     failures.push_str(&cat(&[
                         "compiling ",
                         what,
@@ -1086,7 +1104,7 @@ mod jobserver {
     /// A descriptor inherited from cargo, if it is an open pipe; anything else is left alone.
     fn pipe(fd: &str) -> Option<File> {
         let number = super::number(fd)? as c_int;
-        let meta = std::fs::metadata(super::cat(&["/dev/fd/", fd])).ok()?;
+        let meta = std::fs::metadata(super::cat(&["/dev/fd/", fd]).as_str()).ok()?;
         if !meta.file_type().is_fifo() {
             return None;
         }
@@ -1131,7 +1149,8 @@ mod jobserver {
         }
 
         pub fn put(&mut self, token: u8) {
-            let _ = (&*self.write).write_all(&[token]);
+            // One byte: a pipe takes it whole or not at all.
+            let _ = (&*self.write).write(&[token]);
         }
     }
 }
