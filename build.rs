@@ -19,7 +19,9 @@
 //! shell-quoted command per line, so that the compile can be re-run and timed on its own.
 //!
 //! Every cold build compiles this script before anything else, so it is written to compile
-//! quickly: paths are plain strings, text is joined with `cat` rather than formatted, strings are
+//! quickly. Text is `&'static str`: a string built here is leaked (`Text`), as a process that runs
+//! for a moment can afford, which spares the compiler the drop and unwind code of every owned
+//! string. Paths are such text, text is joined with `cat` rather than formatted, strings are
 //! searched byte by byte, and there are no closures, iterator chains, generic sorts or threads;
 //! each of those would instantiate standard-library code that costs more to compile than all of
 //! this. The compiler probe runs only once a compile has failed. Loops index their slices for
@@ -30,6 +32,9 @@ use std::env;
 use std::fs;
 use std::path::MAIN_SEPARATOR;
 use std::process::{Child, Command, Stdio};
+
+/// Text that lives as long as the script: built once and never freed.
+type Text = &'static str;
 
 /// Every flag that the core is compiled with by a GCC-style driver, before the user's
 /// `CXXFLAGS`; the probe uses the same list. The core reports errors as values and uses no
@@ -77,135 +82,138 @@ fn main() {
     if root.is_empty() || out.is_empty() {
         fail("CARGO_MANIFEST_DIR and OUT_DIR are not set: this build script is run by cargo");
     }
-    let src = join(&root, "src");
+    let src = join(root, "src");
     let target = var("TARGET");
-    let host = var("HOST");
-    let kind = if target == host { "HOST" } else { "TARGET" };
-    let msvc_target = contains(&target, "-windows-msvc");
+    let kind = if target == var("HOST") {
+        "HOST"
+    } else {
+        "TARGET"
+    };
+    let msvc_target = contains(target, "-windows-msvc");
 
-    let mut said = String::new();
+    let mut said = "";
     for name in &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
-        for var in &names(name, &target, kind) {
-            said.push_str("cargo:rerun-if-env-changed=");
-            said.push_str(&var);
-            said.push('\n');
+        for var in &names(name, target, kind) {
+            said = cat(&[said, "cargo:rerun-if-env-changed=", var, "\n"]);
         }
     }
 
-    let mut tried = String::new();
-    let mut tools_dir = String::new();
-    let cxx = match lookup("CXX", &target, kind) {
-        Some((var, value)) => configured(&var, &value),
+    let mut tried = "";
+    let mut tools_dir = "";
+    let cxx = match lookup("CXX", target, kind) {
+        Some((var, value)) => configured(var, value),
         None => find_compiler(msvc_target, &mut tried, &mut tools_dir),
     };
-    let msvc = msvc_target && cl_like(&cxx);
-    let ar = match lookup("AR", &target, kind) {
-        Some((var, value)) => configured(&var, &value),
-        None => default_archiver(msvc_target, &tools_dir),
+    let msvc = msvc_target && cl_like(cxx);
+    let ar = match lookup("AR", target, kind) {
+        Some((var, value)) => configured(var, value),
+        None => default_archiver(msvc_target, tools_dir),
     };
-    let stdlib = match lookup("CXXSTDLIB", &target, kind) {
-        Some((_, name)) => trimmed(&name).to_string(),
-        None => String::new(),
+    let stdlib = match lookup("CXXSTDLIB", target, kind) {
+        Some((_, name)) => trimmed(name),
+        None => "",
     };
 
-    let mut flags: Vec<String> = Vec::new();
+    let mut flags: Vec<Text> = Vec::new();
     if msvc {
         for flag in MSVC_FLAGS {
-            flags.push(flag.to_string());
+            flags.push(flag);
         }
-        let features = cat(&[",", &var("CARGO_CFG_TARGET_FEATURE"), ","]);
-        let crt = if contains(&features, ",crt-static,") {
+        let features = cat(&[",", var("CARGO_CFG_TARGET_FEATURE"), ","]);
+        flags.push(if contains(features, ",crt-static,") {
             "/MT"
         } else {
             "/MD"
-        };
-        flags.push(crt.to_string());
+        });
         // clang-cl builds for its own host unless told; cl.exe is per target already.
-        if same(stem(&cxx.program), "clang-cl") {
-            flags.push(cat(&["--target=", &target]));
+        if same(stem(cxx.program), "clang-cl") {
+            flags.push(cat(&["--target=", target]));
         }
     } else {
         for flag in GNU_FLAGS {
-            flags.push(flag.to_string());
+            flags.push(flag);
             // Position-independent code for the shared object the proc-macro becomes; Windows
             // objects are relocatable as they are (and MinGW's g++ warns of the flag).
-            if *flag == "-Og" && !contains(&target, "-windows-") {
-                flags.push("-fPIC".to_string());
+            if *flag == "-Og" && !contains(target, "-windows-") {
+                flags.push("-fPIC");
             }
         }
     }
-    if let Some((_, value)) = lookup("CXXFLAGS", &target, kind) {
-        flags.append(&mut words(&value));
+    if let Some((_, value)) = lookup("CXXFLAGS", target, kind) {
+        words(value, &mut flags);
     }
+    let flags: &[Text] = flags.leak();
 
     let mut sources = Vec::new();
     let mut sizes = Vec::new();
-    core_files(&src, &mut sources, &mut sizes, &mut said);
+    core_files(src, &mut sources, &mut sizes, &mut said);
     print!("{said}");
 
-    let jobs = match env::var("NUM_JOBS") {
-        Ok(j) => number(&j).unwrap_or(2).max(1),
-        Err(_) => 2,
+    let jobs = match number(var("NUM_JOBS")) {
+        Some(j) if j > 0 => j,
+        _ => 2,
     };
-    let units = unity_units(&sources, &sizes, jobs, &out);
+    let units = unity_units(&sources, &sizes, jobs, out);
     let object_ext = if msvc { ".obj" } else { ".o" };
     let mut commands = Vec::new();
     let mut objects = Vec::new();
-    let mut listing = String::new();
+    let mut listing = "";
     for k in 0..units.len() {
-        let object = join(&out, &cat(&["velto_core_", &decimal(k), object_ext]));
-        let command = compile_command(&cxx, &flags, &src, &units[k], &object, msvc);
-        listing.push_str(&command.display());
-        listing.push('\n');
+        let object = join(out, cat(&["velto_core_", decimal(k), object_ext]));
+        let command = compile_command(cxx, flags, src, units[k], object, msvc);
+        listing = cat(&[listing, command.display(), "\n"]);
         commands.push(command);
         objects.push(object);
     }
-    write(&join(&out, "core-commands.txt"), &listing);
+    write(join(out, "core-commands.txt"), listing);
 
-    let failures = run_all(&commands, &units, jobs, &out);
+    let failures = run_all(&commands, &units, jobs, out);
     if !failures.is_empty() {
-        explain_failure(&cxx, &flags, msvc, &out, &tried, &failures);
+        explain_failure(cxx, flags, msvc, out, tried, failures);
     }
 
     let lib = join(
-        &out,
+        out,
         if msvc_target {
             "velto_core.lib"
         } else {
             "libvelto_core.a"
         },
     );
-    let _ = fs::remove_file(lib.as_str());
+    let _ = fs::remove_file(lib);
     let mut archive = ar.command();
-    if lib_like(&ar) {
-        archive.arg("/NOLOGO").arg(cat(&["/OUT:", &lib]).as_str());
+    if lib_like(ar) {
+        archive.arg("/NOLOGO").arg(cat(&["/OUT:", lib]));
     } else {
-        archive.arg("crs").arg(lib.as_str());
+        archive.arg("crs").arg(lib);
     }
     for object in &objects {
-        archive.arg(object.as_str());
+        archive.arg(object);
     }
     match archive.status() {
         Ok(status) if status.success() => {}
-        Ok(status) => fail(&cat(&[
+        Ok(status) => fail(cat(&[
             "archiving the C++ core with `",
-            &ar.program,
+            ar.program,
             "` failed (",
-            &shown(&status),
+            shown(&status),
             ")",
         ])),
-        Err(e) => fail(&cat(&[
+        Err(e) => fail(cat(&[
             "running the archiver `",
-            &ar.program,
+            ar.program,
             "`: ",
-            &shown(&e),
+            shown(&e),
         ])),
     }
 
-    let mut link = cat(&["cargo:rustc-link-search=native=", &out, "\n"]);
-    link.push_str("cargo:rustc-link-lib=static=velto_core\n");
+    let mut link = cat(&[
+        "cargo:rustc-link-search=native=",
+        out,
+        "\ncargo:rustc-link-lib=static=velto_core\n",
+    ]);
     if !stdlib.is_empty() {
-        link.push_str(&cat(&["cargo:rustc-link-lib=dylib=", &stdlib, "\n"]));
+        link = cat(&[link, "cargo:rustc-link-lib=dylib=", stdlib, "\n"]);
     }
     print!("{link}");
 }
@@ -217,48 +225,47 @@ fn fail(message: &str) -> ! {
 }
 
 /// An environment variable, or nothing when it is unset or not Unicode.
-fn var(name: &str) -> String {
+fn var(name: &str) -> Text {
     match env::var(name) {
-        Ok(value) => value,
-        Err(_) => String::new(),
+        Ok(value) => value.leak(),
+        Err(_) => "",
     }
 }
 
 /// The parts one after another.
-fn cat(parts: &[&str]) -> String {
+fn cat(parts: &[&str]) -> Text {
     let mut text = String::new();
     for part in parts {
         text.push_str(part);
     }
-    text
+    text.leak()
 }
 
 /// The text of anything displayable: one instantiation serves every type shown here.
-fn shown(value: &dyn std::fmt::Display) -> String {
-    value.to_string()
+fn shown(value: &dyn std::fmt::Display) -> Text {
+    value.to_string().leak()
 }
 
 /// `dir` and `name` as a path, with the platform's separator.
-fn join(dir: &str, name: &str) -> String {
-    let mut path = String::from(dir);
+fn join(dir: &str, name: &str) -> Text {
     let bytes = dir.as_bytes();
-    if !bytes.is_empty()
-        && bytes[bytes.len() - 1] != b'/'
-        && bytes[bytes.len() - 1] != MAIN_SEPARATOR as u8
+    if bytes.is_empty()
+        || bytes[bytes.len() - 1] == b'/'
+        || bytes[bytes.len() - 1] == MAIN_SEPARATOR as u8
     {
-        path.push(MAIN_SEPARATOR);
+        return cat(&[dir, name]);
     }
-    path.push_str(name);
-    path
+    let mut separator = [0u8; 4];
+    cat(&[dir, MAIN_SEPARATOR.encode_utf8(&mut separator), name])
 }
 
-fn write(path: &str, text: &str) {
+fn write(path: Text, text: &str) {
     if let Err(e) = fs::write(path, text) {
-        fail(&cat(&["writing ", path, ": ", &shown(&e)]));
+        fail(cat(&["writing ", path, ": ", shown(&e)]));
     }
 }
 
-fn is_file(path: &str) -> bool {
+fn is_file(path: Text) -> bool {
     match fs::metadata(path) {
         Ok(m) => m.is_file(),
         Err(_) => false,
@@ -283,30 +290,30 @@ fn find(text: &[u8], needle: &[u8], from: usize) -> Option<usize> {
 }
 
 /// `text` with every `from`, an ASCII character, written as `to`.
-fn replaced(text: &str, from: u8, to: &str) -> String {
-    let mut out = String::new();
+fn replaced(text: Text, from: u8, to: &str) -> Text {
+    let mut out = "";
     let mut start = 0;
     while let Some(at) = find(text.as_bytes(), &[from], start) {
-        out.push_str(&text[start..at]);
-        out.push_str(to);
+        out = cat(&[out, &text[start..at], to]);
         start = at + 1;
     }
-    out.push_str(&text[start..]);
-    out
+    if start == 0 {
+        return text;
+    }
+    cat(&[out, &text[start..]])
 }
 
 /// `text` after `prefix`, if it starts with it.
-fn after<'a>(text: &'a str, prefix: &str) -> Option<&'a str> {
+fn after(text: Text, prefix: &str) -> Option<Text> {
     if text.len() >= prefix.len() && &text.as_bytes()[..prefix.len()] == prefix.as_bytes() {
         return Some(&text[prefix.len()..]);
     }
     None
 }
 
-/// The words of `text`, split at whitespace.
-fn words(text: &str) -> Vec<String> {
+/// Adds the words of `text`, split at whitespace, to `list`.
+fn words(text: Text, list: &mut Vec<Text>) {
     let bytes = text.as_bytes();
-    let mut list = Vec::new();
     let mut start = 0;
     while start < bytes.len() {
         if space(bytes[start]) {
@@ -317,10 +324,9 @@ fn words(text: &str) -> Vec<String> {
         while end < bytes.len() && !space(bytes[end]) {
             end += 1;
         }
-        list.push(text[start..end].to_string());
+        list.push(&text[start..end]);
         start = end;
     }
-    list
 }
 
 /// ASCII whitespace, which is all the whitespace that these variables and tools use.
@@ -329,7 +335,7 @@ fn space(b: u8) -> bool {
 }
 
 /// `text` without the whitespace it starts and ends with.
-fn trimmed(text: &str) -> &str {
+fn trimmed(text: Text) -> Text {
     let bytes = text.as_bytes();
     let (mut start, mut end) = (0, bytes.len());
     while start < end && space(bytes[start]) {
@@ -339,21 +345,6 @@ fn trimmed(text: &str) -> &str {
         end -= 1;
     }
     &text[start..end]
-}
-
-/// The lines of `text` that hold more than whitespace, trimmed.
-fn lines(text: &str) -> Vec<String> {
-    let mut list = Vec::new();
-    let mut start = 0;
-    while start < text.len() {
-        let end = find(text.as_bytes(), b"\n", start).unwrap_or(text.len());
-        let line = trimmed(&text[start..end]).to_string();
-        if !line.is_empty() {
-            list.push(line);
-        }
-        start = end + 1;
-    }
-    list
 }
 
 /// A decimal number of plain digits.
@@ -372,66 +363,61 @@ fn number(text: &str) -> Option<usize> {
 }
 
 /// `n` in decimal.
-fn decimal(n: usize) -> String {
-    let mut text = if n >= 10 {
-        decimal(n / 10)
-    } else {
-        String::new()
-    };
-    text.push(char::from(b'0' + (n % 10) as u8));
-    text
+fn decimal(n: usize) -> Text {
+    const DIGITS: &str = "0123456789";
+    let last = &DIGITS[n % 10..n % 10 + 1];
+    if n < 10 {
+        return last;
+    }
+    cat(&[decimal(n / 10), last])
 }
 
 /// The names under which the variable `base` is looked up, most specific first: `kind` is `HOST`,
 /// or `TARGET` when cross-compiling.
-fn names(base: &str, target: &str, kind: &str) -> [String; 4] {
-    let plain = replaced(target, b'-', "_");
+fn names(base: Text, target: Text, kind: Text) -> [Text; 4] {
     [
         cat(&[base, "_", target]),
-        cat(&[base, "_", &plain]),
+        cat(&[base, "_", replaced(target, b'-', "_")]),
         cat(&[kind, "_", base]),
-        base.to_string(),
+        base,
     ]
 }
 
 /// The first of `names(base, ..)` that is set, with its value.
-fn lookup(base: &str, target: &str, kind: &str) -> Option<(String, String)> {
+fn lookup(base: Text, target: Text, kind: Text) -> Option<(Text, Text)> {
     for name in &names(base, target, kind) {
         if let Ok(value) = env::var(name) {
-            return Some((name.to_string(), value));
+            return Some((name, value.leak()));
         }
     }
     None
 }
 
 /// A program with its arguments: as configured (those that come before ours), or a whole command.
+#[derive(Clone, Copy)]
 struct Tool {
-    program: String,
-    args: Vec<String>,
+    program: Text,
+    args: &'static [Text],
 }
 
 impl Tool {
-    fn named(program: &str) -> Tool {
-        Tool {
-            program: program.to_string(),
-            args: Vec::new(),
-        }
+    fn named(program: Text) -> Tool {
+        Tool { program, args: &[] }
     }
 
     /// The command as a POSIX shell reads it.
-    fn display(&self) -> String {
-        let mut line = quote(&self.program);
-        for arg in &self.args {
-            line.push(' ');
-            line.push_str(&quote(arg));
+    fn display(self) -> Text {
+        let mut line = quote(self.program);
+        for arg in self.args {
+            line = cat(&[line, " ", quote(arg)]);
         }
         line
     }
 
-    fn command(&self) -> Command {
-        let mut command = Command::new(self.program.as_str());
-        for arg in &self.args {
-            command.arg(arg.as_str());
+    fn command(self) -> Command {
+        let mut command = Command::new(self.program);
+        for arg in self.args {
+            command.arg(arg);
         }
         command.stdin(Stdio::null());
         command
@@ -439,17 +425,21 @@ impl Tool {
 }
 
 /// The tool that the variable `var` names: its value split at whitespace.
-fn configured(var: &str, value: &str) -> Tool {
-    let mut args = words(value);
+fn configured(var: Text, value: Text) -> Tool {
+    let mut args = Vec::new();
+    words(value, &mut args);
     if args.is_empty() {
-        fail(&cat(&[var, " is set but empty"]));
+        fail(cat(&[var, " is set but empty"]));
     }
-    let program = args.remove(0);
-    Tool { program, args }
+    let args: &[Text] = args.leak();
+    Tool {
+        program: args[0],
+        args: &args[1..],
+    }
 }
 
 /// The file name of a program without `.exe` and a version suffix (`clang-cl-14` is `clang-cl`).
-fn stem(program: &str) -> &str {
+fn stem(program: Text) -> Text {
     let bytes = program.as_bytes();
     let mut start = bytes.len();
     while start > 0 && bytes[start - 1] != b'/' && bytes[start - 1] != b'\\' {
@@ -483,22 +473,22 @@ fn same(text: &str, lower: &str) -> bool {
 
 /// Whether the compiler takes MSVC-style flags: `cl` or `clang-cl`, also behind a wrapper such as
 /// `sccache cl`.
-fn cl_like(tool: &Tool) -> bool {
-    let mut s = stem(&tool.program);
+fn cl_like(tool: Tool) -> bool {
+    let mut s = stem(tool.program);
     if !same(s, "cl") && !same(s, "clang-cl") && !tool.args.is_empty() {
-        s = stem(&tool.args[0]);
+        s = stem(tool.args[0]);
     }
     same(s, "cl") || same(s, "clang-cl")
 }
 
 /// Whether the archiver takes MSVC-style arguments: `lib.exe` or `llvm-lib`.
-fn lib_like(tool: &Tool) -> bool {
-    let s = stem(&tool.program);
+fn lib_like(tool: Tool) -> bool {
+    let s = stem(tool.program);
     same(s, "lib") || same(s, "llvm-lib")
 }
 
 /// Whether the file `name` is in a directory of `PATH` (with `.exe` on a Windows host).
-fn on_path(name: &str) -> bool {
+fn on_path(name: Text) -> bool {
     let Some(path) = env::var_os("PATH") else {
         return false;
     };
@@ -506,10 +496,10 @@ fn on_path(name: &str) -> bool {
         let Some(dir) = dir.to_str() else {
             continue;
         };
-        if is_file(&join(dir, name))
+        if is_file(join(dir, name))
             || (cfg!(windows)
                 && !name.ends_with(".exe")
-                && is_file(&join(dir, &cat(&[name, ".exe"]))))
+                && is_file(join(dir, cat(&[name, ".exe"]))))
         {
             return true;
         }
@@ -518,9 +508,9 @@ fn on_path(name: &str) -> bool {
 }
 
 /// Whether `program` names a file, or a file on `PATH` when it names no directory.
-fn found(program: &str) -> bool {
-    if find(program.as_bytes(), b"/", 0).is_some() || find(program.as_bytes(), b"\\", 0).is_some() {
-        is_file(program) || is_file(&cat(&[program, ".exe"]))
+fn found(program: Text) -> bool {
+    if contains(program, "/") || contains(program, "\\") {
+        is_file(program) || is_file(cat(&[program, ".exe"]))
     } else {
         on_path(program)
     }
@@ -528,31 +518,27 @@ fn found(program: &str) -> bool {
 
 /// The compiler when no variable names one; `tools_dir` is set to the directory of the Visual
 /// C++ tools when it came from there, and `tried` collects what was looked for, for the hint.
-fn find_compiler(msvc_target: bool, tried: &mut String, tools_dir: &mut String) -> Tool {
+fn find_compiler(msvc_target: bool, tried: &mut Text, tools_dir: &mut Text) -> Tool {
     if msvc_target {
-        tried.push_str("`cl.exe` on PATH");
+        *tried = "`cl.exe` on PATH";
         if on_path("cl.exe") {
             return Tool::named("cl.exe");
         }
-        tried.push_str(", then the Visual C++ tools that vswhere.exe lists");
+        *tried = "`cl.exe` on PATH, then the Visual C++ tools that vswhere.exe lists";
         if let Some(dir) = vc_tools() {
-            let cl = Tool::named(&join(&dir, "cl.exe"));
             *tools_dir = dir;
-            return cl;
+            return Tool::named(join(dir, "cl.exe"));
         }
     } else {
         for name in &["c++", "g++", "clang++"] {
-            if !tried.is_empty() {
-                tried.push_str(", ");
-            }
-            tried.push_str(&cat(&["`", name, "`"]));
+            *tried = cat(&[tried, if tried.is_empty() { "`" } else { ", `" }, name, "`"]);
             if on_path(name) {
                 return Tool::named(name);
             }
         }
-        tried.push_str(" on PATH");
+        *tried = cat(&[tried, " on PATH"]);
     }
-    fail(&cat(&[
+    fail(cat(&[
         "velto_impl compiles its core with a C++20 compiler: ",
         NEEDED,
         ". None was found: tried ",
@@ -563,7 +549,7 @@ fn find_compiler(msvc_target: bool, tried: &mut String, tools_dir: &mut String) 
 }
 
 /// The Visual C++ tools' name for the architecture of a target triple.
-fn vc_arch(triple: &str) -> &'static str {
+fn vc_arch(triple: Text) -> Text {
     let first = match find(triple.as_bytes(), b"-", 0) {
         Some(dash) => &triple[..dash],
         None => triple,
@@ -579,16 +565,19 @@ fn vc_arch(triple: &str) -> &'static str {
 
 /// The `bin\Host<host>\<target>` directory of the newest Visual C++ tools over every
 /// installation that the Visual Studio installer's `vswhere.exe` reports.
-fn vc_tools() -> Option<String> {
-    let base = match env::var("ProgramFiles(x86)") {
-        Ok(base) => base,
-        Err(_) => env::var("ProgramFiles").ok()?,
-    };
+fn vc_tools() -> Option<Text> {
+    let mut base = var("ProgramFiles(x86)");
+    if base.is_empty() {
+        base = var("ProgramFiles");
+    }
+    if base.is_empty() {
+        return None;
+    }
     let vswhere = join(
-        &join(&join(&base, "Microsoft Visual Studio"), "Installer"),
+        join(join(base, "Microsoft Visual Studio"), "Installer"),
         "vswhere.exe",
     );
-    let mut command = Command::new(vswhere.as_str());
+    let mut command = Command::new(vswhere);
     for arg in &["-products", "*", "-property", "installationPath", "-utf8"] {
         command.arg(arg);
     }
@@ -597,14 +586,24 @@ fn vc_tools() -> Option<String> {
         .stderr(Stdio::null())
         .output()
         .ok()?;
-    let listed = String::from_utf8_lossy(&output.stdout).into_owned();
-    let hosts = [cat(&["Host", vc_arch(&var("HOST"))]), "Hostx64".to_string()];
-    let target = vc_arch(&var("TARGET"));
-    let mut best = String::new();
-    let mut best_version: Vec<usize> = Vec::new();
-    for install in lines(&listed) {
-        let tools = join(&join(&join(&install, "VC"), "Tools"), "MSVC");
-        let Ok(entries) = fs::read_dir(tools.as_str()) else {
+    let listed: Text = String::from_utf8_lossy(&output.stdout).into_owned().leak();
+    let hosts = [cat(&["Host", vc_arch(var("HOST"))]), "Hostx64"];
+    let target = vc_arch(var("TARGET"));
+    let mut best = "";
+    let mut best_version: &[usize] = &[];
+    let mut start = 0;
+    while start < listed.len() {
+        let end = match find(listed.as_bytes(), b"\n", start) {
+            Some(end) => end,
+            None => listed.len(),
+        };
+        let install = trimmed(&listed[start..end]);
+        start = end + 1;
+        if install.is_empty() {
+            continue;
+        }
+        let tools = join(join(join(install, "VC"), "Tools"), "MSVC");
+        let Ok(entries) = fs::read_dir(tools) else {
             continue;
         };
         for entry in entries {
@@ -614,18 +613,20 @@ fn vc_tools() -> Option<String> {
             let Ok(name) = entry.file_name().into_string() else {
                 continue;
             };
+            let name: Text = name.leak();
             let mut version = Vec::new();
-            let mut start = 0;
-            while let Some(dot) = find(name.as_bytes(), b".", start) {
-                version.push(number(&name[start..dot]).unwrap_or(0));
-                start = dot + 1;
+            let mut from = 0;
+            while let Some(dot) = find(name.as_bytes(), b".", from) {
+                version.push(number(&name[from..dot]).unwrap_or(0));
+                from = dot + 1;
             }
-            version.push(number(&name[start..]).unwrap_or(0));
+            version.push(number(&name[from..]).unwrap_or(0));
+            let version: &[usize] = version.leak();
             // Host tools of the machine's own kind first, else x64 ones (Windows on Arm runs them).
             for host_dir in &hosts {
-                let dir = join(&join(&join(&join(&tools, &name), "bin"), host_dir), target);
-                if is_file(&join(&dir, "cl.exe")) {
-                    if best.is_empty() || newer(&version, &best_version) {
+                let dir = join(join(join(join(tools, name), "bin"), host_dir), target);
+                if is_file(join(dir, "cl.exe")) {
+                    if best.is_empty() || newer(version, best_version) {
                         best = dir;
                         best_version = version;
                     }
@@ -653,44 +654,43 @@ fn newer(a: &[usize], b: &[usize]) -> bool {
     a.len() > b.len()
 }
 
-fn default_archiver(msvc_target: bool, tools_dir: &str) -> Tool {
+fn default_archiver(msvc_target: bool, tools_dir: Text) -> Tool {
     if !msvc_target {
         return Tool::named("ar");
     }
     if !on_path("lib.exe") && !tools_dir.is_empty() {
-        return Tool::named(&join(tools_dir, "lib.exe"));
+        return Tool::named(join(tools_dir, "lib.exe"));
     }
     Tool::named("lib.exe")
 }
 
 fn compile_command(
-    cxx: &Tool,
-    flags: &[String],
-    src: &str,
-    unit: &str,
-    object: &str,
+    cxx: Tool,
+    flags: &[Text],
+    src: Text,
+    unit: Text,
+    object: Text,
     msvc: bool,
 ) -> Tool {
     let mut args = Vec::new();
-    for arg in &cxx.args {
-        args.push(arg.clone());
+    for arg in cxx.args {
+        args.push(*arg);
     }
     for flag in flags {
-        args.push(flag.clone());
+        args.push(*flag);
     }
     if msvc {
-        args.push(cat(&["/I", src]));
-        args.push("/c".to_string());
-        args.push(unit.to_string());
-        args.push(cat(&["/Fo", object]));
+        for arg in &[cat(&["/I", src]), "/c", unit, cat(&["/Fo", object])] {
+            args.push(arg);
+        }
     } else {
         for arg in &["-I", src, "-c", unit, "-o", object] {
-            args.push(arg.to_string());
+            args.push(arg);
         }
     }
     Tool {
-        program: cxx.program.clone(),
-        args,
+        program: cxx.program,
+        args: args.leak(),
     }
 }
 
@@ -698,15 +698,15 @@ fn compile_command(
 /// same flags, is explained in one paragraph; a compiler that passes that probe has met a real
 /// error, which is shown as the compiler gave it.
 fn explain_failure(
-    cxx: &Tool,
-    flags: &[String],
+    cxx: Tool,
+    flags: &[Text],
     msvc: bool,
-    out: &str,
-    tried: &str,
-    failures: &str,
+    out: Text,
+    tried: Text,
+    failures: Text,
 ) -> ! {
     let source = join(out, "velto_probe.cpp");
-    write(&source, PROBE);
+    write(source, PROBE);
     let object = join(
         out,
         if msvc {
@@ -715,69 +715,72 @@ fn explain_failure(
             "velto_probe.o"
         },
     );
-    let probe = compile_command(cxx, flags, out, &source, &object, msvc);
-    let mut problem = String::new();
-    let mut detail = String::new();
-    match probe.command().output() {
+    let problem;
+    let mut detail = "";
+    match compile_command(cxx, flags, out, source, object, msvc)
+        .command()
+        .output()
+    {
         Ok(o) if o.status.success() => fail(failures),
         Ok(o) => {
-            let mut said = String::from_utf8_lossy(&o.stderr).into_owned();
-            said.push_str(&String::from_utf8_lossy(&o.stdout));
+            let said = cat(&[
+                &String::from_utf8_lossy(&o.stderr),
+                &String::from_utf8_lossy(&o.stdout),
+            ]);
             // The first twelve lines.
             let mut end = 0;
             for _ in 0..12 {
-                match find(said.as_bytes(), b"\n", end) {
-                    Some(at) => end = at + 1,
-                    None => end = said.len(),
-                }
+                end = match find(said.as_bytes(), b"\n", end) {
+                    Some(at) => at + 1,
+                    None => said.len(),
+                };
             }
-            said.truncate(end);
             problem = cat(&[
                 "fails to compile a short C++20 test (",
-                &shown(&o.status),
+                shown(&o.status),
                 ")",
             ]);
-            detail = cat(&["\nThe compiler said:\n", trimmed(&said)]);
+            detail = cat(&["\nThe compiler said:\n", trimmed(&said[..end])]);
         }
         // Told apart by looking, not by the error's kind, whose code is large for what it adds.
-        Err(e) if found(&cxx.program) => problem = cat(&["could not be run (", &shown(&e), ")"]),
-        Err(_) => problem.push_str("was not found"),
+        Err(e) if found(cxx.program) => problem = cat(&["could not be run (", shown(&e), ")"]),
+        Err(_) => problem = "was not found",
     }
     let looked = if tried.is_empty() {
-        String::new()
+        ""
     } else {
         cat(&[" (looked for ", tried, ")"])
     };
-    fail(&cat(&[
+    fail(cat(&[
         "velto_impl compiles its core with a C++20 compiler: ",
         NEEDED,
         ". The compiler `",
-        &cxx.display(),
+        cxx.display(),
         "`",
-        &looked,
+        looked,
         " ",
-        &problem,
+        problem,
         ". ",
         INSTALL,
-        &detail,
+        detail,
     ]))
 }
 
-/// Adds the `.cpp` sources under `dir` to `sources`, sorted, with their sizes, and asks cargo to
-/// watch them and the `.h` headers.
-fn core_files(dir: &str, sources: &mut Vec<String>, sizes: &mut Vec<usize>, said: &mut String) {
+/// Adds the `.cpp` sources under `dir` to `sources`, sorted, with their sizes, and asks cargo
+/// (in `said`) to watch them and the `.h` headers.
+fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, said: &mut Text) {
     let list = match fs::read_dir(dir) {
         Ok(list) => list,
-        Err(e) => fail(&cat(&["reading ", dir, ": ", &shown(&e)])),
+        Err(e) => fail(cat(&["reading ", dir, ": ", shown(&e)])),
     };
-    let mut entries: Vec<String> = Vec::new();
+    let mut entries: Vec<Text> = Vec::new();
     for entry in list {
         let Ok(entry) = entry else {
             continue;
         };
         match entry.file_name().into_string() {
             Ok(name) => entries.push(join(dir, &name)),
-            Err(name) => fail(&cat(&[
+            Err(name) => fail(cat(&[
                 "a file under ",
                 dir,
                 " has a name that is not UTF-8: ",
@@ -795,18 +798,16 @@ fn core_files(dir: &str, sources: &mut Vec<String>, sizes: &mut Vec<usize>, said
         }
     }
     for path in entries {
-        let Ok(meta) = fs::metadata(path.as_str()) else {
+        let Ok(meta) = fs::metadata(path) else {
             continue;
         };
         if meta.is_dir() {
-            core_files(&path, sources, sizes, said);
+            core_files(path, sources, sizes, said);
             continue;
         }
         let source = path.ends_with(".cpp");
         if source || path.ends_with(".h") {
-            said.push_str("cargo:rerun-if-changed=");
-            said.push_str(&path);
-            said.push('\n');
+            *said = cat(&[said, "cargo:rerun-if-changed=", path, "\n"]);
         }
         if source {
             sizes.push(meta.len() as usize);
@@ -817,7 +818,7 @@ fn core_files(dir: &str, sources: &mut Vec<String>, sizes: &mut Vec<usize>, said
 
 /// Each translation unit costs a compiler start and the parsing of the shared headers, so the
 /// sources are compiled in a few unity units, one per job, balanced by size.
-fn unity_units(sources: &[String], sizes: &[usize], jobs: usize, out: &str) -> Vec<String> {
+fn unity_units(sources: &[Text], sizes: &[usize], jobs: usize, out: Text) -> Vec<Text> {
     let count = jobs.min(sources.len()).max(1);
     // Largest first; equal sizes keep the sorted order of `sources`.
     let mut order: Vec<usize> = Vec::new();
@@ -833,7 +834,7 @@ fn unity_units(sources: &[String], sizes: &[usize], jobs: usize, out: &str) -> V
     let mut texts = Vec::new();
     for _ in 0..count {
         loads.push(0);
-        texts.push(String::new());
+        texts.push("");
     }
     for k in order {
         let mut lightest = 0;
@@ -843,18 +844,18 @@ fn unity_units(sources: &[String], sizes: &[usize], jobs: usize, out: &str) -> V
             }
         }
         loads[lightest] += sizes[k];
-        texts[lightest].push_str(&cat(&["#include \"", &sources[k], "\"\n"]));
+        texts[lightest] = cat(&[texts[lightest], "#include \"", sources[k], "\"\n"]);
     }
     let mut units = Vec::new();
     for k in 0..count {
-        let unit = join(out, &cat(&["velto_core_", &decimal(k), ".cpp"]));
+        let unit = join(out, cat(&["velto_core_", decimal(k), ".cpp"]));
         // Rewriting an unchanged unit would only make the compiler's output look stale.
-        let unchanged = match fs::read_to_string(unit.as_str()) {
+        let unchanged = match fs::read_to_string(unit) {
             Ok(old) => old == texts[k],
             Err(_) => false,
         };
         if !unchanged {
-            write(&unit, &texts[k]);
+            write(unit, texts[k]);
         }
         units.push(unit);
     }
@@ -862,15 +863,15 @@ fn unity_units(sources: &[String], sizes: &[usize], jobs: usize, out: &str) -> V
 }
 
 /// Quotes `arg` for a POSIX shell when it holds anything but plain word characters.
-fn quote(arg: &str) -> String {
+fn quote(arg: Text) -> Text {
     let mut plain = !arg.is_empty();
     for &b in arg.as_bytes() {
         plain &= b.is_ascii_alphanumeric() || find(b"_-+=/.,:@%", &[b], 0).is_some();
     }
     if plain {
-        return arg.to_string();
+        return arg;
     }
-    cat(&["'", &replaced(arg, b'\'', r"'\''"), "'"])
+    cat(&["'", replaced(arg, b'\'', r"'\''"), "'"])
 }
 
 /// One running compiler: the job's index and the jobserver token it holds (none for the one
@@ -884,12 +885,12 @@ struct Running {
 /// Runs every job, as many at once as tokens allow: the one token that cargo gave this build
 /// script, plus one per token taken from the jobserver. Without a jobserver, `jobs` at once.
 /// Returns what failed, with the compilers' output; empty when all succeeded.
-fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &str) -> String {
+fn run_all(jobs: &[Tool], names: &[Text], num_jobs: usize, out: Text) -> Text {
     let mut tokens = Tokens::new(num_jobs);
     let mut running: Vec<Running> = Vec::new();
     let mut next = 0;
     let mut implicit_free = true;
-    let mut failures = String::new();
+    let mut failures = "";
     while next < jobs.len() || !running.is_empty() {
         while next < jobs.len() {
             let token = if implicit_free {
@@ -899,8 +900,10 @@ fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &str) -> Strin
             } else {
                 break;
             };
-            let log = join(out, &cat(&["velto_core_", &decimal(next), ".log"]));
-            match spawn(&jobs[next], &log) {
+            match spawn(
+                jobs[next],
+                join(out, cat(&["velto_core_", decimal(next), ".log"])),
+            ) {
                 Ok(child) => {
                     if token.is_none() {
                         implicit_free = false;
@@ -915,13 +918,15 @@ fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &str) -> Strin
                     if let Some(t) = token {
                         tokens.give_back(t, true);
                     }
-                    failures.push_str(&cat(&[
+                    failures = cat(&[
+                        failures,
                         "running the C++ compiler `",
-                        &jobs[next].program,
+                        jobs[next].program,
                         "`: ",
-                        &shown(&e),
-                        "\n",
-                    ]));
+                        shown(&e),
+                        "
+",
+                    ]);
                 }
             }
             next += 1;
@@ -939,26 +944,29 @@ fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &str) -> Strin
                 None => implicit_free = true,
                 Some(t) => tokens.give_back(t, next < jobs.len()),
             }
-            let what = &names[r.job];
+            let what = names[r.job];
             match done {
                 Ok(Some(status)) if status.success() => {}
                 Ok(Some(status)) => {
-                    let log = join(out, &cat(&["velto_core_", &decimal(r.job), ".log"]));
-                    let said = match fs::read_to_string(log.as_str()) {
-                        Ok(said) => said,
-                        Err(_) => String::new(),
+                    let log = join(out, cat(&["velto_core_", decimal(r.job), ".log"]));
+                    let said = match fs::read_to_string(log) {
+                        Ok(said) => said.leak(),
+                        Err(_) => "",
                     };
-                    failures.push_str(&cat(&[
+                    failures = cat(&[
+                        failures,
                         "compiling ",
                         what,
                         " failed (",
-                        &shown(&status),
-                        "):\n",
-                        &said,
-                        "\n",
-                    ]));
+                        shown(&status),
+                        "):
+",
+                        said,
+                        "
+",
+                    ]);
                 }
-                _ => failures.push_str(&cat(&["lost the compiler on ", what, "\n"])),
+                _ => failures = cat(&[failures, "lost the compiler on ", what, "\n"]),
             }
             finished = true;
         }
@@ -973,7 +981,7 @@ fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &str) -> Strin
 
 /// Starts a job with its output going to `log`: a pipe could fill up while the jobs are only
 /// polled.
-fn spawn(job: &Tool, log: &str) -> std::io::Result<Child> {
+fn spawn(job: Tool, log: Text) -> std::io::Result<Child> {
     let file = fs::File::create(log)?;
     let file2 = file.try_clone()?;
     job.command().stdout(file).stderr(file2).spawn()
@@ -1046,14 +1054,15 @@ impl Tokens {
 /// The value of the last `--jobserver-auth=` (or, from older cargo, `--jobserver-fds=`) in
 /// `CARGO_MAKEFLAGS`.
 #[cfg(any(unix, windows))]
-fn jobserver_auth() -> Option<String> {
-    let flags = env::var("CARGO_MAKEFLAGS").ok()?;
+fn jobserver_auth() -> Option<Text> {
+    let mut flags = Vec::new();
+    words(var("CARGO_MAKEFLAGS"), &mut flags);
     let mut auth = None;
-    for flag in words(&flags) {
-        if let Some(a) = after(&flag, "--jobserver-auth=") {
-            auth = Some(a.to_string());
-        } else if let Some(a) = after(&flag, "--jobserver-fds=") {
-            auth = Some(a.to_string());
+    for flag in &flags {
+        if let Some(a) = after(flag, "--jobserver-auth=") {
+            auth = Some(a);
+        } else if let Some(a) = after(flag, "--jobserver-fds=") {
+            auth = Some(a);
         }
     }
     auth
@@ -1104,7 +1113,7 @@ mod jobserver {
     /// A descriptor inherited from cargo, if it is an open pipe; anything else is left alone.
     fn pipe(fd: &str) -> Option<File> {
         let number = super::number(fd)? as c_int;
-        let meta = std::fs::metadata(super::cat(&["/dev/fd/", fd]).as_str()).ok()?;
+        let meta = std::fs::metadata(super::cat(&["/dev/fd/", fd])).ok()?;
         if !meta.file_type().is_fifo() {
             return None;
         }
@@ -1117,7 +1126,7 @@ mod jobserver {
         /// The jobserver named by `CARGO_MAKEFLAGS`, if it is usable.
         pub fn from_env() -> Option<Client> {
             let auth = super::jobserver_auth()?;
-            let (read, write) = if let Some(path) = super::after(&auth, "fifo:") {
+            let (read, write) = if let Some(path) = super::after(auth, "fifo:") {
                 (open(path)?, open(path)?)
             } else {
                 let comma = super::find(auth.as_bytes(), b",", 0)?;
@@ -1175,7 +1184,7 @@ mod jobserver {
 
     impl Client {
         pub fn from_env() -> Option<Client> {
-            let mut name = super::jobserver_auth()?.into_bytes();
+            let mut name = super::jobserver_auth()?.as_bytes().to_vec();
             if name.contains(&0) {
                 return None;
             }
