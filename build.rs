@@ -18,15 +18,23 @@
 //! The exact command of every translation unit goes to `$OUT_DIR/core-commands.txt`, one
 //! shell-quoted command per line, so that the compile can be re-run and timed on its own.
 //!
-//! Every cold build compiles this script before anything else, so it is written plainly: few
-//! generic types and closures of its own, no threads, the compiler probe run only once a compile
-//! has failed.
+//! Every cold build compiles this script before anything else, so it is written to compile
+//! quickly. Text is `&'static str`: a string built here is leaked (`Text`), as a process that runs
+//! for a moment can afford, which spares the compiler the drop and unwind code of every owned
+//! string. Paths are such text, text is joined with `cat` rather than formatted, strings are
+//! searched byte by byte, and there are no closures, iterator chains, generic sorts or threads;
+//! each of those would instantiate standard-library code that costs more to compile than all of
+//! this. The compiler probe runs only once a compile has failed. Loops index their slices for
+//! the same reason.
+#![allow(clippy::needless_range_loop)]
 
 use std::env;
 use std::fs;
-use std::io::ErrorKind;
-use std::path::{Path, PathBuf};
+use std::path::MAIN_SEPARATOR;
 use std::process::{Child, Command, Stdio};
+
+/// Text that lives as long as the script: built once and never freed.
+type Text = &'static str;
 
 /// Every flag that the core is compiled with by a GCC-style driver, before the user's
 /// `CXXFLAGS`; the probe uses the same list. The core reports errors as values and uses no
@@ -63,134 +71,151 @@ int probe(const int* values, unsigned long count) {
 }
 "#;
 
+const INSTALL: &str = "Install one (on Debian or Ubuntu `apt-get install g++` or `apt-get install \
+     clang`, on macOS the Xcode command line tools, on Windows the Visual Studio Build Tools with \
+     the C++ workload), or point the CXX environment variable at it, for example `CXX=g++-12 cargo \
+     build` or `CXX=clang++-15 cargo build`; flags in CXXFLAGS are passed to it too.";
+
 fn main() {
-    let root = PathBuf::from(env::var("CARGO_MANIFEST_DIR").expect("CARGO_MANIFEST_DIR"));
-    let out = PathBuf::from(env::var("OUT_DIR").expect("OUT_DIR"));
-    let src = root.join("src");
-    let lookup = Lookup::from_env();
-    let msvc_target = lookup.target.contains("-windows-msvc");
+    let root = var("CARGO_MANIFEST_DIR");
+    let out = var("OUT_DIR");
+    if root.is_empty() || out.is_empty() {
+        fail("CARGO_MANIFEST_DIR and OUT_DIR are not set: this build script is run by cargo");
+    }
+    let src = join(root, "src");
+    let target = var("TARGET");
+    let kind = if target == var("HOST") {
+        "HOST"
+    } else {
+        "TARGET"
+    };
+    let msvc_target = contains(target, "-windows-msvc");
 
-    for name in ["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
-        for var in lookup.names(name) {
-            println!("cargo:rerun-if-env-changed={var}");
+    let mut said = "";
+    for name in &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
+        for var in &names(name, target, kind) {
+            said = cat(&[said, "cargo:rerun-if-env-changed=", var, "\n"]);
         }
     }
 
-    let mut tried = String::new();
-    let (cxx, tools_dir) = match lookup.get("CXX") {
-        Some((var, value)) => match Tool::parse(&value) {
-            Some(tool) => (tool, None),
-            None => fail(&format!("{var} is set but empty")),
-        },
-        None => find_compiler(msvc_target, &mut tried),
+    let mut tried = "";
+    let mut tools_dir = "";
+    let cxx = match lookup("CXX", target, kind) {
+        Some((var, value)) => configured(var, value),
+        None => find_compiler(msvc_target, &mut tried, &mut tools_dir),
     };
-    let msvc = msvc_target && cl_like(&cxx);
-    let mut user_flags: Vec<String> = Vec::new();
-    if let Some((_, flags)) = lookup.get("CXXFLAGS") {
-        for flag in flags.split_whitespace() {
-            user_flags.push(flag.to_string());
-        }
-    }
-    let ar = match lookup.get("AR") {
-        Some((var, value)) => match Tool::parse(&value) {
-            Some(tool) => tool,
-            None => fail(&format!("{var} is set but empty")),
-        },
-        None => default_archiver(msvc_target, tools_dir.as_deref()),
+    let msvc = msvc_target && cl_like(cxx);
+    let ar = match lookup("AR", target, kind) {
+        Some((var, value)) => configured(var, value),
+        None => default_archiver(msvc_target, tools_dir),
     };
-    let stdlib = match lookup.get("CXXSTDLIB") {
-        Some((_, name)) => name.trim().to_string(),
-        None => String::new(),
+    let stdlib = match lookup("CXXSTDLIB", target, kind) {
+        Some((_, name)) => trimmed(name),
+        None => "",
     };
 
-    let mut flags: Vec<String> = Vec::new();
+    let mut flags: Vec<Text> = Vec::new();
     if msvc {
         for flag in MSVC_FLAGS {
-            flags.push(flag.to_string());
+            flags.push(flag);
         }
-        let features = env::var("CARGO_CFG_TARGET_FEATURE").unwrap_or_default();
-        let crt_static = format!(",{features},").contains(",crt-static,");
-        flags.push(if crt_static { "/MT" } else { "/MD" }.to_string());
+        let features = cat(&[",", var("CARGO_CFG_TARGET_FEATURE"), ","]);
+        flags.push(if contains(features, ",crt-static,") {
+            "/MT"
+        } else {
+            "/MD"
+        });
         // clang-cl builds for its own host unless told; cl.exe is per target already.
-        if stem(&cxx.program).eq_ignore_ascii_case("clang-cl") {
-            flags.push(format!("--target={}", lookup.target));
+        if same(stem(cxx.program), "clang-cl") {
+            flags.push(cat(&["--target=", target]));
         }
     } else {
         for flag in GNU_FLAGS {
-            flags.push(flag.to_string());
+            flags.push(flag);
             // Position-independent code for the shared object the proc-macro becomes; Windows
             // objects are relocatable as they are (and MinGW's g++ warns of the flag).
-            if *flag == "-Og" && !lookup.target.contains("-windows-") {
-                flags.push("-fPIC".to_string());
+            if *flag == "-Og" && !contains(target, "-windows-") {
+                flags.push("-fPIC");
             }
         }
     }
-    flags.append(&mut user_flags);
-
-    let (sources, headers) = core_files(&src);
-    for file in sources.iter().chain(&headers) {
-        println!("cargo:rerun-if-changed={}", file.display());
+    if let Some((_, value)) = lookup("CXXFLAGS", target, kind) {
+        words(value, &mut flags);
     }
+    let flags: &[Text] = flags.leak();
 
-    let jobs = match env::var("NUM_JOBS") {
-        Ok(j) => number(&j).unwrap_or(2).max(1) as usize,
-        Err(_) => 2,
+    let mut sources = Vec::new();
+    let mut sizes = Vec::new();
+    core_files(src, &mut sources, &mut sizes, &mut said);
+    print!("{said}");
+
+    let jobs = match number(var("NUM_JOBS")) {
+        Some(j) if j > 0 => j,
+        _ => 2,
     };
-    let units = unity_units(&sources, jobs, &out);
-    let object_ext = if msvc { "obj" } else { "o" };
+    let units = unity_units(&sources, &sizes, jobs, out);
+    let object_ext = if msvc { ".obj" } else { ".o" };
     let mut commands = Vec::new();
     let mut objects = Vec::new();
-    let mut listing = String::new();
-    for (k, unit) in units.iter().enumerate() {
-        let object = out.join(format!("velto_core_{k}.{object_ext}"));
-        let command = compile_command(&cxx, &flags, &src, unit, &object, msvc);
-        listing.push_str(&command.display());
-        listing.push('\n');
+    let mut listing = "";
+    for k in 0..units.len() {
+        let object = join(out, cat(&["velto_core_", decimal(k), object_ext]));
+        let command = compile_command(cxx, flags, src, units[k], object, msvc);
+        listing = cat(&[listing, command.display(), "\n"]);
         commands.push(command);
         objects.push(object);
     }
-    fs::write(out.join("core-commands.txt"), listing).expect("writing core-commands.txt");
+    write(join(out, "core-commands.txt"), listing);
 
-    let mut names = Vec::new();
-    for unit in &units {
-        names.push(unit.display().to_string());
-    }
-    let failures = run_all(&commands, &names, jobs, &out);
+    let failures = run_all(&commands, &units, jobs, out);
     if !failures.is_empty() {
-        explain_failure(&cxx, &flags, msvc, &out, &tried, &failures);
+        explain_failure(cxx, flags, msvc, out, tried, failures);
     }
 
-    let lib = out.join(if msvc_target {
-        "velto_core.lib"
+    let lib = join(
+        out,
+        if msvc_target {
+            "velto_core.lib"
+        } else {
+            "libvelto_core.a"
+        },
+    );
+    let _ = fs::remove_file(lib);
+    let mut archive = ar.command();
+    if lib_like(ar) {
+        archive.arg("/NOLOGO").arg(cat(&["/OUT:", lib]));
     } else {
-        "libvelto_core.a"
-    });
-    let _ = fs::remove_file(&lib);
-    let mut archive = Command::new(&ar.program);
-    archive.args(&ar.args);
-    if lib_like(&ar) {
-        let mut to = std::ffi::OsString::from("/OUT:");
-        to.push(&lib);
-        archive.arg("/NOLOGO").arg(to);
-    } else {
-        archive.arg("crs").arg(&lib);
+        archive.arg("crs").arg(lib);
     }
-    let status = archive
-        .args(&objects)
-        .status()
-        .unwrap_or_else(|e| fail(&format!("running the archiver `{}`: {e}", ar.program)));
-    if !status.success() {
-        fail(&format!(
-            "archiving the C++ core with `{}` failed ({status})",
-            ar.program
-        ));
+    for object in &objects {
+        archive.arg(object);
+    }
+    match archive.status() {
+        Ok(status) if status.success() => {}
+        Ok(status) => fail(cat(&[
+            "archiving the C++ core with `",
+            ar.program,
+            "` failed (",
+            shown(&status),
+            ")",
+        ])),
+        Err(e) => fail(cat(&[
+            "running the archiver `",
+            ar.program,
+            "`: ",
+            shown(&e),
+        ])),
     }
 
-    println!("cargo:rustc-link-search=native={}", out.display());
-    println!("cargo:rustc-link-lib=static=velto_core");
+    let mut link = cat(&[
+        "cargo:rustc-link-search=native=",
+        out,
+        "\ncargo:rustc-link-lib=static=velto_core\n",
+    ]);
     if !stdlib.is_empty() {
-        println!("cargo:rustc-link-lib=dylib={stdlib}");
+        link = cat(&[link, "cargo:rustc-link-lib=dylib=", stdlib, "\n"]);
     }
+    print!("{link}");
 }
 
 /// Ends the build script with a message that cargo shows as it is.
@@ -199,92 +224,229 @@ fn fail(message: &str) -> ! {
     std::process::exit(1)
 }
 
-/// Environment variables looked up per target, most specific first.
-struct Lookup {
-    target: String,
-    kind: &'static str,
+/// An environment variable, or nothing when it is unset or not Unicode.
+fn var(name: &str) -> Text {
+    match env::var(name) {
+        Ok(value) => value.leak(),
+        Err(_) => "",
+    }
 }
 
-impl Lookup {
-    fn from_env() -> Lookup {
-        let target = env::var("TARGET").unwrap_or_default();
-        let host = env::var("HOST").unwrap_or_default();
-        Lookup {
-            kind: if target == host { "HOST" } else { "TARGET" },
-            target,
+/// The parts one after another.
+fn cat(parts: &[&str]) -> Text {
+    let mut text = String::new();
+    for part in parts {
+        text.push_str(part);
+    }
+    text.leak()
+}
+
+/// The text of anything displayable: one instantiation serves every type shown here.
+fn shown(value: &dyn std::fmt::Display) -> Text {
+    value.to_string().leak()
+}
+
+/// `dir` and `name` as a path, with the platform's separator.
+fn join(dir: &str, name: &str) -> Text {
+    let bytes = dir.as_bytes();
+    if bytes.is_empty()
+        || bytes[bytes.len() - 1] == b'/'
+        || bytes[bytes.len() - 1] == MAIN_SEPARATOR as u8
+    {
+        return cat(&[dir, name]);
+    }
+    let mut separator = [0u8; 4];
+    cat(&[dir, MAIN_SEPARATOR.encode_utf8(&mut separator), name])
+}
+
+fn write(path: Text, text: &str) {
+    if let Err(e) = fs::write(path, text) {
+        fail(cat(&["writing ", path, ": ", shown(&e)]));
+    }
+}
+
+fn is_file(path: Text) -> bool {
+    match fs::metadata(path) {
+        Ok(m) => m.is_file(),
+        Err(_) => false,
+    }
+}
+
+/// Whether `needle` occurs in `text`.
+fn contains(text: &str, needle: &str) -> bool {
+    find(text.as_bytes(), needle.as_bytes(), 0).is_some()
+}
+
+/// Where `needle` occurs in `text` at or after `from`.
+fn find(text: &[u8], needle: &[u8], from: usize) -> Option<usize> {
+    let mut at = from;
+    while at + needle.len() <= text.len() {
+        if &text[at..at + needle.len()] == needle {
+            return Some(at);
+        }
+        at += 1;
+    }
+    None
+}
+
+/// `text` with every `from`, an ASCII character, written as `to`.
+fn replaced(text: Text, from: u8, to: &str) -> Text {
+    let mut out = "";
+    let mut start = 0;
+    while let Some(at) = find(text.as_bytes(), &[from], start) {
+        out = cat(&[out, &text[start..at], to]);
+        start = at + 1;
+    }
+    if start == 0 {
+        return text;
+    }
+    cat(&[out, &text[start..]])
+}
+
+/// `text` after `prefix`, if it starts with it.
+fn after(text: Text, prefix: &str) -> Option<Text> {
+    if text.len() >= prefix.len() && &text.as_bytes()[..prefix.len()] == prefix.as_bytes() {
+        return Some(&text[prefix.len()..]);
+    }
+    None
+}
+
+/// Adds the words of `text`, split at whitespace, to `list`.
+fn words(text: Text, list: &mut Vec<Text>) {
+    let bytes = text.as_bytes();
+    let mut start = 0;
+    while start < bytes.len() {
+        if space(bytes[start]) {
+            start += 1;
+            continue;
+        }
+        let mut end = start;
+        while end < bytes.len() && !space(bytes[end]) {
+            end += 1;
+        }
+        list.push(&text[start..end]);
+        start = end;
+    }
+}
+
+/// ASCII whitespace, which is all the whitespace that these variables and tools use.
+fn space(b: u8) -> bool {
+    b == b' ' || b == b'\t' || b == b'\n' || b == b'\r' || b == 0x0b || b == 0x0c
+}
+
+/// `text` without the whitespace it starts and ends with.
+fn trimmed(text: Text) -> Text {
+    let bytes = text.as_bytes();
+    let (mut start, mut end) = (0, bytes.len());
+    while start < end && space(bytes[start]) {
+        start += 1;
+    }
+    while end > start && space(bytes[end - 1]) {
+        end -= 1;
+    }
+    &text[start..end]
+}
+
+/// A decimal number of plain digits.
+fn number(text: &str) -> Option<usize> {
+    let mut value: usize = 0;
+    if text.is_empty() {
+        return None;
+    }
+    for &b in text.as_bytes() {
+        if !b.is_ascii_digit() {
+            return None;
+        }
+        value = value.checked_mul(10)?.checked_add(usize::from(b - b'0'))?;
+    }
+    Some(value)
+}
+
+/// `n` in decimal.
+fn decimal(n: usize) -> Text {
+    const DIGITS: &str = "0123456789";
+    let last = &DIGITS[n % 10..n % 10 + 1];
+    if n < 10 {
+        return last;
+    }
+    cat(&[decimal(n / 10), last])
+}
+
+/// The names under which the variable `base` is looked up, most specific first: `kind` is `HOST`,
+/// or `TARGET` when cross-compiling.
+fn names(base: Text, target: Text, kind: Text) -> [Text; 4] {
+    [
+        cat(&[base, "_", target]),
+        cat(&[base, "_", replaced(target, b'-', "_")]),
+        cat(&[kind, "_", base]),
+        base,
+    ]
+}
+
+/// The first of `names(base, ..)` that is set, with its value.
+fn lookup(base: Text, target: Text, kind: Text) -> Option<(Text, Text)> {
+    for name in &names(base, target, kind) {
+        if let Ok(value) = env::var(name) {
+            return Some((name, value.leak()));
         }
     }
-
-    fn names(&self, base: &str) -> [String; 4] {
-        [
-            format!("{base}_{}", self.target),
-            format!("{base}_{}", underscores(&self.target)),
-            format!("{}_{base}", self.kind),
-            base.to_string(),
-        ]
-    }
-
-    /// The first of `names(base)` that is set, with its value.
-    fn get(&self, base: &str) -> Option<(String, String)> {
-        for name in self.names(base) {
-            if let Ok(value) = env::var(&name) {
-                return Some((name, value));
-            }
-        }
-        None
-    }
+    None
 }
 
 /// A program with its arguments: as configured (those that come before ours), or a whole command.
+#[derive(Clone, Copy)]
 struct Tool {
-    program: String,
-    args: Vec<String>,
+    program: Text,
+    args: &'static [Text],
 }
 
 impl Tool {
-    fn parse(value: &str) -> Option<Tool> {
-        let mut words = value.split_whitespace();
-        let program = words.next()?.to_string();
-        let mut args = Vec::new();
-        for word in words {
-            args.push(word.to_string());
-        }
-        Some(Tool { program, args })
-    }
-
-    fn path(path: &Path) -> Tool {
-        Tool {
-            program: path.display().to_string(),
-            args: Vec::new(),
-        }
+    fn named(program: Text) -> Tool {
+        Tool { program, args: &[] }
     }
 
     /// The command as a POSIX shell reads it.
-    fn display(&self) -> String {
-        let mut line = quote(&self.program);
-        for arg in &self.args {
-            line.push(' ');
-            line.push_str(&quote(arg));
+    fn display(self) -> Text {
+        let mut line = quote(self.program);
+        for arg in self.args {
+            line = cat(&[line, " ", quote(arg)]);
         }
         line
     }
 
-    fn command(&self) -> Command {
-        let mut command = Command::new(&self.program);
-        command.args(&self.args).stdin(Stdio::null());
+    fn command(self) -> Command {
+        let mut command = Command::new(self.program);
+        for arg in self.args {
+            command.arg(arg);
+        }
+        command.stdin(Stdio::null());
         command
     }
 }
 
+/// The tool that the variable `var` names: its value split at whitespace.
+fn configured(var: Text, value: Text) -> Tool {
+    let mut args = Vec::new();
+    words(value, &mut args);
+    if args.is_empty() {
+        fail(cat(&[var, " is set but empty"]));
+    }
+    let args: &[Text] = args.leak();
+    Tool {
+        program: args[0],
+        args: &args[1..],
+    }
+}
+
 /// The file name of a program without `.exe` and a version suffix (`clang-cl-14` is `clang-cl`).
-fn stem(program: &str) -> &str {
+fn stem(program: Text) -> Text {
     let bytes = program.as_bytes();
     let mut start = bytes.len();
     while start > 0 && bytes[start - 1] != b'/' && bytes[start - 1] != b'\\' {
         start -= 1;
     }
     let mut end = bytes.len();
-    if end - start > 4 && bytes[end - 4..].eq_ignore_ascii_case(b".exe") {
+    if end - start > 4 && same(&program[end - 4..], ".exe") {
         end -= 4;
     }
     while end > start
@@ -295,195 +457,240 @@ fn stem(program: &str) -> &str {
     &program[start..end]
 }
 
-/// A decimal number of plain digits.
-fn number(text: &str) -> Option<u32> {
-    let mut value: u32 = 0;
-    if text.is_empty() {
-        return None;
+/// Whether `text` is `lower`, an ASCII name in lower case, in any case.
+fn same(text: &str, lower: &str) -> bool {
+    let (a, b) = (text.as_bytes(), lower.as_bytes());
+    if a.len() != b.len() {
+        return false;
     }
-    for &b in text.as_bytes() {
-        if !b.is_ascii_digit() {
-            return None;
+    for k in 0..a.len() {
+        if a[k].to_ascii_lowercase() != b[k] {
+            return false;
         }
-        value = value.checked_mul(10)?.checked_add(u32::from(b - b'0'))?;
     }
-    Some(value)
-}
-
-/// `text` with every `-` written as `_`.
-fn underscores(text: &str) -> String {
-    let mut out = String::new();
-    for c in text.chars() {
-        out.push(if c == '-' { '_' } else { c });
-    }
-    out
+    true
 }
 
 /// Whether the compiler takes MSVC-style flags: `cl` or `clang-cl`, also behind a wrapper such as
 /// `sccache cl`.
-fn cl_like(tool: &Tool) -> bool {
-    let is_cl = |p: &str| {
-        let s = stem(p);
-        s.eq_ignore_ascii_case("cl") || s.eq_ignore_ascii_case("clang-cl")
-    };
-    is_cl(&tool.program) || tool.args.first().is_some_and(|a| is_cl(a))
+fn cl_like(tool: Tool) -> bool {
+    let mut s = stem(tool.program);
+    if !same(s, "cl") && !same(s, "clang-cl") && !tool.args.is_empty() {
+        s = stem(tool.args[0]);
+    }
+    same(s, "cl") || same(s, "clang-cl")
 }
 
 /// Whether the archiver takes MSVC-style arguments: `lib.exe` or `llvm-lib`.
-fn lib_like(tool: &Tool) -> bool {
-    let s = stem(&tool.program);
-    s.eq_ignore_ascii_case("lib") || s.eq_ignore_ascii_case("llvm-lib")
+fn lib_like(tool: Tool) -> bool {
+    let s = stem(tool.program);
+    same(s, "lib") || same(s, "llvm-lib")
 }
 
-/// The file `name` in a directory of `PATH` (with `.exe` on a Windows host).
-fn find_on_path(name: &str) -> Option<PathBuf> {
-    let path = env::var_os("PATH")?;
+/// Whether the file `name` is in a directory of `PATH` (with `.exe` on a Windows host).
+fn on_path(name: Text) -> bool {
+    let Some(path) = env::var_os("PATH") else {
+        return false;
+    };
     for dir in env::split_paths(&path) {
-        let file = dir.join(name);
-        if file.is_file() {
-            return Some(file);
-        }
-        if cfg!(windows) && !name.ends_with(".exe") {
-            let file = dir.join(format!("{name}.exe"));
-            if file.is_file() {
-                return Some(file);
-            }
+        let Some(dir) = dir.to_str() else {
+            continue;
+        };
+        if is_file(join(dir, name))
+            || (cfg!(windows)
+                && !name.ends_with(".exe")
+                && is_file(join(dir, cat(&[name, ".exe"]))))
+        {
+            return true;
         }
     }
-    None
+    false
 }
 
-/// The compiler when no variable names one, with the directory of the Visual C++ tools when it
-/// came from there; `tried` collects what was looked for, for the hint.
-fn find_compiler(msvc_target: bool, tried: &mut String) -> (Tool, Option<PathBuf>) {
+/// Whether `program` names a file, or a file on `PATH` when it names no directory.
+fn found(program: Text) -> bool {
+    if contains(program, "/") || contains(program, "\\") {
+        is_file(program) || is_file(cat(&[program, ".exe"]))
+    } else {
+        on_path(program)
+    }
+}
+
+/// The compiler when no variable names one; `tools_dir` is set to the directory of the Visual
+/// C++ tools when it came from there, and `tried` collects what was looked for, for the hint.
+fn find_compiler(msvc_target: bool, tried: &mut Text, tools_dir: &mut Text) -> Tool {
     if msvc_target {
-        tried.push_str("`cl.exe` on PATH");
-        if find_on_path("cl.exe").is_some() {
-            return (Tool::parse("cl.exe").expect("a name"), None);
+        *tried = "`cl.exe` on PATH";
+        if on_path("cl.exe") {
+            return Tool::named("cl.exe");
         }
-        tried.push_str(", then the Visual C++ tools that vswhere.exe lists");
+        *tried = "`cl.exe` on PATH, then the Visual C++ tools that vswhere.exe lists";
         if let Some(dir) = vc_tools() {
-            return (Tool::path(&dir.join("cl.exe")), Some(dir));
+            *tools_dir = dir;
+            return Tool::named(join(dir, "cl.exe"));
         }
     } else {
-        for name in ["c++", "g++", "clang++"] {
-            if !tried.is_empty() {
-                tried.push_str(", ");
-            }
-            tried.push('`');
-            tried.push_str(name);
-            tried.push('`');
-            if find_on_path(name).is_some() {
-                return (Tool::parse(name).expect("a name"), None);
+        for name in &["c++", "g++", "clang++"] {
+            *tried = cat(&[tried, if tried.is_empty() { "`" } else { ", `" }, name, "`"]);
+            if on_path(name) {
+                return Tool::named(name);
             }
         }
-        tried.push_str(" on PATH");
+        *tried = cat(&[tried, " on PATH"]);
     }
-    fail(&format!(
-        "velto_impl compiles its core with a C++20 compiler: {NEEDED}. None was found: tried \
-         {tried}. {INSTALL}"
-    ))
+    fail(cat(&[
+        "velto_impl compiles its core with a C++20 compiler: ",
+        NEEDED,
+        ". None was found: tried ",
+        tried,
+        ". ",
+        INSTALL,
+    ]))
 }
 
-const INSTALL: &str = "Install one (on Debian or Ubuntu `apt-get install g++` or `apt-get install \
-     clang`, on macOS the Xcode command line tools, on Windows the Visual Studio Build Tools with \
-     the C++ workload), or point the CXX environment variable at it, for example `CXX=g++-12 cargo \
-     build` or `CXX=clang++-15 cargo build`; flags in CXXFLAGS are passed to it too.";
+/// The Visual C++ tools' name for the architecture of a target triple.
+fn vc_arch(triple: Text) -> Text {
+    let first = match find(triple.as_bytes(), b"-", 0) {
+        Some(dash) => &triple[..dash],
+        None => triple,
+    };
+    if first == "aarch64" || first == "arm64ec" {
+        "arm64"
+    } else if first == "i586" || first == "i686" {
+        "x86"
+    } else {
+        "x64"
+    }
+}
 
 /// The `bin\Host<host>\<target>` directory of the newest Visual C++ tools over every
 /// installation that the Visual Studio installer's `vswhere.exe` reports.
-fn vc_tools() -> Option<PathBuf> {
-    let base = env::var_os("ProgramFiles(x86)").or_else(|| env::var_os("ProgramFiles"))?;
-    let vswhere = Path::new(&base)
-        .join("Microsoft Visual Studio")
-        .join("Installer")
-        .join("vswhere.exe");
-    let output = Command::new(&vswhere)
-        .args(["-products", "*", "-property", "installationPath", "-utf8"])
+fn vc_tools() -> Option<Text> {
+    let mut base = var("ProgramFiles(x86)");
+    if base.is_empty() {
+        base = var("ProgramFiles");
+    }
+    if base.is_empty() {
+        return None;
+    }
+    let vswhere = join(
+        join(join(base, "Microsoft Visual Studio"), "Installer"),
+        "vswhere.exe",
+    );
+    let mut command = Command::new(vswhere);
+    for arg in &["-products", "*", "-property", "installationPath", "-utf8"] {
+        command.arg(arg);
+    }
+    let output = command
         .stdin(Stdio::null())
         .stderr(Stdio::null())
         .output()
         .ok()?;
-    let arch = |triple: &str| match triple.split('-').next().unwrap_or("") {
-        "aarch64" | "arm64ec" => "arm64",
-        "i586" | "i686" => "x86",
-        _ => "x64",
-    };
-    let host = format!("Host{}", arch(&env::var("HOST").unwrap_or_default()));
-    let target = arch(&env::var("TARGET").unwrap_or_default());
-    let mut best: Option<(Vec<u32>, PathBuf)> = None;
-    for install in String::from_utf8_lossy(&output.stdout).lines() {
-        let tools = Path::new(install.trim())
-            .join("VC")
-            .join("Tools")
-            .join("MSVC");
-        let Ok(entries) = fs::read_dir(&tools) else {
+    let listed: Text = String::from_utf8_lossy(&output.stdout).into_owned().leak();
+    let hosts = [cat(&["Host", vc_arch(var("HOST"))]), "Hostx64"];
+    let target = vc_arch(var("TARGET"));
+    let mut best = "";
+    let mut best_version: &[usize] = &[];
+    let mut start = 0;
+    while start < listed.len() {
+        let end = match find(listed.as_bytes(), b"\n", start) {
+            Some(end) => end,
+            None => listed.len(),
+        };
+        let install = trimmed(&listed[start..end]);
+        start = end + 1;
+        if install.is_empty() {
+            continue;
+        }
+        let tools = join(join(join(install, "VC"), "Tools"), "MSVC");
+        let Ok(entries) = fs::read_dir(tools) else {
             continue;
         };
-        for entry in entries.flatten() {
-            let name = entry.file_name().to_string_lossy().to_string();
+        for entry in entries {
+            let Ok(entry) = entry else {
+                continue;
+            };
+            let Ok(name) = entry.file_name().into_string() else {
+                continue;
+            };
+            let name: Text = name.leak();
             let mut version = Vec::new();
-            for part in name.split('.') {
-                version.push(number(part).unwrap_or(0));
+            let mut from = 0;
+            while let Some(dot) = find(name.as_bytes(), b".", from) {
+                version.push(number(&name[from..dot]).unwrap_or(0));
+                from = dot + 1;
             }
+            version.push(number(&name[from..]).unwrap_or(0));
+            let version: &[usize] = version.leak();
             // Host tools of the machine's own kind first, else x64 ones (Windows on Arm runs them).
-            for host_dir in [host.as_str(), "Hostx64"] {
-                let dir = entry.path().join("bin").join(host_dir).join(target);
-                if dir.join("cl.exe").is_file() {
-                    let newer = match &best {
-                        Some(b) => version > b.0,
-                        None => true,
-                    };
-                    if newer {
-                        best = Some((version, dir));
+            for host_dir in &hosts {
+                let dir = join(join(join(join(tools, name), "bin"), host_dir), target);
+                if is_file(join(dir, "cl.exe")) {
+                    if best.is_empty() || newer(version, best_version) {
+                        best = dir;
+                        best_version = version;
                     }
                     break;
                 }
             }
         }
     }
-    best.map(|b| b.1)
+    if best.is_empty() {
+        None
+    } else {
+        Some(best)
+    }
 }
 
-fn default_archiver(msvc_target: bool, tools_dir: Option<&Path>) -> Tool {
-    if msvc_target {
-        if find_on_path("lib.exe").is_some() {
-            return Tool::parse("lib.exe").expect("a name");
+/// Whether the version `a` is newer than `b`, part by part.
+fn newer(a: &[usize], b: &[usize]) -> bool {
+    let mut k = 0;
+    while k < a.len() && k < b.len() {
+        if a[k] != b[k] {
+            return a[k] > b[k];
         }
-        if let Some(dir) = tools_dir {
-            return Tool::path(&dir.join("lib.exe"));
-        }
-        return Tool::parse("lib.exe").expect("a name");
+        k += 1;
     }
-    Tool::parse("ar").expect("a name")
+    a.len() > b.len()
+}
+
+fn default_archiver(msvc_target: bool, tools_dir: Text) -> Tool {
+    if !msvc_target {
+        return Tool::named("ar");
+    }
+    if !on_path("lib.exe") && !tools_dir.is_empty() {
+        return Tool::named(join(tools_dir, "lib.exe"));
+    }
+    Tool::named("lib.exe")
 }
 
 fn compile_command(
-    cxx: &Tool,
-    flags: &[String],
-    src: &Path,
-    unit: &Path,
-    object: &Path,
+    cxx: Tool,
+    flags: &[Text],
+    src: Text,
+    unit: Text,
+    object: Text,
     msvc: bool,
 ) -> Tool {
-    let mut args = cxx.args.clone();
-    args.extend_from_slice(flags);
+    let mut args = Vec::new();
+    for arg in cxx.args {
+        args.push(*arg);
+    }
+    for flag in flags {
+        args.push(*flag);
+    }
     if msvc {
-        args.push(format!("/I{}", src.display()));
-        args.push("/c".into());
-        args.push(unit.display().to_string());
-        args.push(format!("/Fo{}", object.display()));
+        for arg in &[cat(&["/I", src]), "/c", unit, cat(&["/Fo", object])] {
+            args.push(arg);
+        }
     } else {
-        args.push("-I".into());
-        args.push(src.display().to_string());
-        args.push("-c".into());
-        args.push(unit.display().to_string());
-        args.push("-o".into());
-        args.push(object.display().to_string());
+        for arg in &["-I", src, "-c", unit, "-o", object] {
+            args.push(arg);
+        }
     }
     Tool {
-        program: cxx.program.clone(),
-        args,
+        program: cxx.program,
+        args: args.leak(),
     }
 }
 
@@ -491,114 +698,144 @@ fn compile_command(
 /// same flags, is explained in one paragraph; a compiler that passes that probe has met a real
 /// error, which is shown as the compiler gave it.
 fn explain_failure(
-    cxx: &Tool,
-    flags: &[String],
+    cxx: Tool,
+    flags: &[Text],
     msvc: bool,
-    out: &Path,
-    tried: &str,
-    failures: &str,
+    out: Text,
+    tried: Text,
+    failures: Text,
 ) -> ! {
-    let source = out.join("velto_probe.cpp");
-    fs::write(&source, PROBE).expect("writing the probe source");
-    let probe = compile_command(
-        cxx,
-        flags,
+    let source = join(out, "velto_probe.cpp");
+    write(source, PROBE);
+    let object = join(
         out,
-        &source,
-        &out.join(if msvc {
+        if msvc {
             "velto_probe.obj"
         } else {
             "velto_probe.o"
-        }),
-        msvc,
+        },
     );
-    let (problem, detail) = match probe.command().output() {
+    let problem;
+    let mut detail = "";
+    match compile_command(cxx, flags, out, source, object, msvc)
+        .command()
+        .output()
+    {
         Ok(o) if o.status.success() => fail(failures),
         Ok(o) => {
-            let mut said = String::from_utf8_lossy(&o.stderr).to_string();
-            said.push_str(&String::from_utf8_lossy(&o.stdout));
-            let first: Vec<&str> = said.lines().take(12).collect();
-            (
-                format!("fails to compile a short C++20 test ({})", o.status),
-                format!("\nThe compiler said:\n{}", first.join("\n")),
-            )
+            let said = cat(&[
+                &String::from_utf8_lossy(&o.stderr),
+                &String::from_utf8_lossy(&o.stdout),
+            ]);
+            // The first twelve lines.
+            let mut end = 0;
+            for _ in 0..12 {
+                end = match find(said.as_bytes(), b"\n", end) {
+                    Some(at) => at + 1,
+                    None => said.len(),
+                };
+            }
+            problem = cat(&[
+                "fails to compile a short C++20 test (",
+                shown(&o.status),
+                ")",
+            ]);
+            detail = cat(&["\nThe compiler said:\n", trimmed(&said[..end])]);
         }
-        Err(e) if e.kind() == ErrorKind::NotFound => ("was not found".to_string(), String::new()),
-        Err(e) => (format!("could not be run ({e})"), String::new()),
-    };
+        // Told apart by looking, not by the error's kind, whose code is large for what it adds.
+        Err(e) if found(cxx.program) => problem = cat(&["could not be run (", shown(&e), ")"]),
+        Err(_) => problem = "was not found",
+    }
     let looked = if tried.is_empty() {
-        String::new()
+        ""
     } else {
-        format!(" (looked for {tried})")
+        cat(&[" (looked for ", tried, ")"])
     };
-    fail(&format!(
-        "velto_impl compiles its core with a C++20 compiler: {NEEDED}. The compiler `{}`{looked} \
-         {problem}. {INSTALL}{detail}",
-        cxx.display()
-    ))
+    fail(cat(&[
+        "velto_impl compiles its core with a C++20 compiler: ",
+        NEEDED,
+        ". The compiler `",
+        cxx.display(),
+        "`",
+        looked,
+        " ",
+        problem,
+        ". ",
+        INSTALL,
+        detail,
+    ]))
 }
 
-/// The `.cpp` sources and `.h` headers of the core, sorted.
-fn core_files(src: &Path) -> (Vec<PathBuf>, Vec<PathBuf>) {
-    fn walk(dir: &Path, sources: &mut Vec<PathBuf>, headers: &mut Vec<PathBuf>) {
-        let mut entries: Vec<PathBuf> = Vec::new();
-        match fs::read_dir(dir) {
-            Ok(list) => {
-                for entry in list.flatten() {
-                    entries.push(entry.path());
-                }
-            }
-            Err(e) => fail(&format!("reading {}: {e}", dir.display())),
-        }
-        sort_paths(&mut entries);
-        for path in entries {
-            if path.is_dir() {
-                walk(&path, sources, headers);
-            } else if path.extension().is_some_and(|x| x == "cpp") {
-                sources.push(path);
-            } else if path.extension().is_some_and(|x| x == "h") {
-                headers.push(path);
-            }
+/// Adds the `.cpp` sources under `dir` to `sources`, sorted, with their sizes, and asks cargo
+/// (in `said`) to watch them and the `.h` headers.
+fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, said: &mut Text) {
+    let list = match fs::read_dir(dir) {
+        Ok(list) => list,
+        Err(e) => fail(cat(&["reading ", dir, ": ", shown(&e)])),
+    };
+    let mut entries: Vec<Text> = Vec::new();
+    for entry in list {
+        let Ok(entry) = entry else {
+            continue;
+        };
+        match entry.file_name().into_string() {
+            Ok(name) => entries.push(join(dir, &name)),
+            Err(name) => fail(cat(&[
+                "a file under ",
+                dir,
+                " has a name that is not UTF-8: ",
+                &name.to_string_lossy(),
+            ])),
         }
     }
-    let (mut sources, mut headers) = (Vec::new(), Vec::new());
-    walk(src, &mut sources, &mut headers);
-    (sources, headers)
-}
-
-/// Sorts a directory listing of a few dozen paths. By hand: the standard sort's generic code
-/// would be a large share of what this script takes to compile.
-fn sort_paths(paths: &mut [PathBuf]) {
-    for i in 1..paths.len() {
+    // Sorted by hand: the standard sort's generic code would be a large share of what this script
+    // takes to compile.
+    for i in 1..entries.len() {
         let mut j = i;
-        while j > 0 && paths[j - 1] > paths[j] {
-            paths.swap(j - 1, j);
+        while j > 0 && entries[j - 1] > entries[j] {
+            entries.swap(j - 1, j);
             j -= 1;
+        }
+    }
+    for path in entries {
+        let Ok(meta) = fs::metadata(path) else {
+            continue;
+        };
+        if meta.is_dir() {
+            core_files(path, sources, sizes, said);
+            continue;
+        }
+        let source = path.ends_with(".cpp");
+        if source || path.ends_with(".h") {
+            *said = cat(&[said, "cargo:rerun-if-changed=", path, "\n"]);
+        }
+        if source {
+            sizes.push(meta.len() as usize);
+            sources.push(path);
         }
     }
 }
 
 /// Each translation unit costs a compiler start and the parsing of the shared headers, so the
 /// sources are compiled in a few unity units, one per job, balanced by size.
-fn unity_units(sources: &[PathBuf], jobs: usize, out: &Path) -> Vec<PathBuf> {
+fn unity_units(sources: &[Text], sizes: &[usize], jobs: usize, out: Text) -> Vec<Text> {
     let count = jobs.min(sources.len()).max(1);
     // Largest first; equal sizes keep the sorted order of `sources`.
-    let mut sizes: Vec<u64> = Vec::new();
     let mut order: Vec<usize> = Vec::new();
-    for (k, f) in sources.iter().enumerate() {
-        let size = fs::metadata(f).map(|m| m.len()).unwrap_or(0);
-        let mut at = order.len();
-        for (i, &o) in order.iter().enumerate() {
-            if sizes[o] < size {
-                at = i;
-                break;
-            }
+    for k in 0..sources.len() {
+        order.push(k);
+        let mut at = k;
+        while at > 0 && sizes[order[at - 1]] < sizes[k] {
+            order.swap(at - 1, at);
+            at -= 1;
         }
-        sizes.push(size);
-        order.insert(at, k);
     }
-    let mut loads = vec![0u64; count];
-    let mut texts = vec![String::new(); count];
+    let mut loads = Vec::new();
+    let mut texts = Vec::new();
+    for _ in 0..count {
+        loads.push(0);
+        texts.push("");
+    }
     for k in order {
         let mut lightest = 0;
         for g in 1..count {
@@ -607,14 +844,18 @@ fn unity_units(sources: &[PathBuf], jobs: usize, out: &Path) -> Vec<PathBuf> {
             }
         }
         loads[lightest] += sizes[k];
-        texts[lightest].push_str(&format!("#include \"{}\"\n", sources[k].display()));
+        texts[lightest] = cat(&[texts[lightest], "#include \"", sources[k], "\"\n"]);
     }
     let mut units = Vec::new();
-    for (k, text) in texts.iter().enumerate() {
-        let unit = out.join(format!("velto_core_{k}.cpp"));
+    for k in 0..count {
+        let unit = join(out, cat(&["velto_core_", decimal(k), ".cpp"]));
         // Rewriting an unchanged unit would only make the compiler's output look stale.
-        if fs::read_to_string(&unit).ok().as_deref() != Some(text.as_str()) {
-            fs::write(&unit, text).expect("writing a unity source");
+        let unchanged = match fs::read_to_string(unit) {
+            Ok(old) => old == texts[k],
+            Err(_) => false,
+        };
+        if !unchanged {
+            write(unit, texts[k]);
         }
         units.push(unit);
     }
@@ -622,24 +863,15 @@ fn unity_units(sources: &[PathBuf], jobs: usize, out: &Path) -> Vec<PathBuf> {
 }
 
 /// Quotes `arg` for a POSIX shell when it holds anything but plain word characters.
-fn quote(arg: &str) -> String {
+fn quote(arg: Text) -> Text {
     let mut plain = !arg.is_empty();
     for &b in arg.as_bytes() {
-        plain &= b.is_ascii_alphanumeric() || b"_-+=/.,:@%".contains(&b);
+        plain &= b.is_ascii_alphanumeric() || find(b"_-+=/.,:@%", &[b], 0).is_some();
     }
     if plain {
-        return arg.to_string();
+        return arg;
     }
-    let mut quoted = String::from("'");
-    for c in arg.chars() {
-        if c == '\'' {
-            quoted.push_str(r"'\''");
-        } else {
-            quoted.push(c);
-        }
-    }
-    quoted.push('\'');
-    quoted
+    cat(&["'", replaced(arg, b'\'', r"'\''"), "'"])
 }
 
 /// One running compiler: the job's index and the jobserver token it holds (none for the one
@@ -653,12 +885,12 @@ struct Running {
 /// Runs every job, as many at once as tokens allow: the one token that cargo gave this build
 /// script, plus one per token taken from the jobserver. Without a jobserver, `jobs` at once.
 /// Returns what failed, with the compilers' output; empty when all succeeded.
-fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &Path) -> String {
+fn run_all(jobs: &[Tool], names: &[Text], num_jobs: usize, out: Text) -> Text {
     let mut tokens = Tokens::new(num_jobs);
     let mut running: Vec<Running> = Vec::new();
     let mut next = 0;
     let mut implicit_free = true;
-    let mut failures = String::new();
+    let mut failures = "";
     while next < jobs.len() || !running.is_empty() {
         while next < jobs.len() {
             let token = if implicit_free {
@@ -668,7 +900,10 @@ fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &Path) -> Stri
             } else {
                 break;
             };
-            match spawn(&jobs[next], &out.join(format!("velto_core_{next}.log"))) {
+            match spawn(
+                jobs[next],
+                join(out, cat(&["velto_core_", decimal(next), ".log"])),
+            ) {
                 Ok(child) => {
                     if token.is_none() {
                         implicit_free = false;
@@ -683,10 +918,15 @@ fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &Path) -> Stri
                     if let Some(t) = token {
                         tokens.give_back(t, true);
                     }
-                    failures.push_str(&format!(
-                        "running the C++ compiler `{}`: {e}\n",
-                        jobs[next].program
-                    ));
+                    failures = cat(&[
+                        failures,
+                        "running the C++ compiler `",
+                        jobs[next].program,
+                        "`: ",
+                        shown(&e),
+                        "
+",
+                    ]);
                 }
             }
             next += 1;
@@ -704,17 +944,29 @@ fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &Path) -> Stri
                 None => implicit_free = true,
                 Some(t) => tokens.give_back(t, next < jobs.len()),
             }
-            let what = &names[r.job];
+            let what = names[r.job];
             match done {
                 Ok(Some(status)) if status.success() => {}
                 Ok(Some(status)) => {
-                    let log = out.join(format!("velto_core_{}.log", r.job));
-                    failures.push_str(&format!(
-                        "compiling {what} failed ({status}):\n{}\n",
-                        fs::read_to_string(&log).unwrap_or_default()
-                    ));
+                    let log = join(out, cat(&["velto_core_", decimal(r.job), ".log"]));
+                    let said = match fs::read_to_string(log) {
+                        Ok(said) => said.leak(),
+                        Err(_) => "",
+                    };
+                    failures = cat(&[
+                        failures,
+                        "compiling ",
+                        what,
+                        " failed (",
+                        shown(&status),
+                        "):
+",
+                        said,
+                        "
+",
+                    ]);
                 }
-                _ => failures.push_str(&format!("lost the compiler on {what}\n")),
+                _ => failures = cat(&[failures, "lost the compiler on ", what, "\n"]),
             }
             finished = true;
         }
@@ -729,7 +981,7 @@ fn run_all(jobs: &[Tool], names: &[String], num_jobs: usize, out: &Path) -> Stri
 
 /// Starts a job with its output going to `log`: a pipe could fill up while the jobs are only
 /// polled.
-fn spawn(job: &Tool, log: &Path) -> std::io::Result<Child> {
+fn spawn(job: Tool, log: Text) -> std::io::Result<Child> {
     let file = fs::File::create(log)?;
     let file2 = file.try_clone()?;
     job.command().stdout(file).stderr(file2).spawn()
@@ -799,6 +1051,23 @@ impl Tokens {
     }
 }
 
+/// The value of the last `--jobserver-auth=` (or, from older cargo, `--jobserver-fds=`) in
+/// `CARGO_MAKEFLAGS`.
+#[cfg(any(unix, windows))]
+fn jobserver_auth() -> Option<Text> {
+    let mut flags = Vec::new();
+    words(var("CARGO_MAKEFLAGS"), &mut flags);
+    let mut auth = None;
+    for flag in &flags {
+        if let Some(a) = after(flag, "--jobserver-auth=") {
+            auth = Some(a);
+        } else if let Some(a) = after(flag, "--jobserver-fds=") {
+            auth = Some(a);
+        }
+    }
+    auth
+}
+
 /// The client side of the make-style jobserver that cargo hands to build scripts: a pipe (or a
 /// named fifo) holding one byte per free job slot. Reading a byte takes a slot and writing it
 /// back returns it. A token is taken without blocking and without a helper thread: `poll` says
@@ -833,42 +1102,35 @@ mod jobserver {
         write: ManuallyDrop<File>,
     }
 
+    fn open(path: &str) -> Option<File> {
+        std::fs::OpenOptions::new()
+            .read(true)
+            .write(true)
+            .open(path)
+            .ok()
+    }
+
+    /// A descriptor inherited from cargo, if it is an open pipe; anything else is left alone.
+    fn pipe(fd: &str) -> Option<File> {
+        let number = super::number(fd)? as c_int;
+        let meta = std::fs::metadata(super::cat(&["/dev/fd/", fd])).ok()?;
+        if !meta.file_type().is_fifo() {
+            return None;
+        }
+        // SAFETY: an open descriptor of the jobserver pipe, inherited from cargo; it is never
+        // closed here (ManuallyDrop below).
+        Some(unsafe { File::from_raw_fd(number) })
+    }
+
     impl Client {
         /// The jobserver named by `CARGO_MAKEFLAGS`, if it is usable.
         pub fn from_env() -> Option<Client> {
-            let flags = std::env::var("CARGO_MAKEFLAGS").ok()?;
-            let mut auth = None;
-            for f in flags.split_whitespace() {
-                if let Some(a) = f
-                    .strip_prefix("--jobserver-auth=")
-                    .or_else(|| f.strip_prefix("--jobserver-fds="))
-                {
-                    auth = Some(a);
-                }
-            }
-            let auth = auth?;
-            let (read, write) = if let Some(path) = auth.strip_prefix("fifo:") {
-                let open = || {
-                    std::fs::OpenOptions::new()
-                        .read(true)
-                        .write(true)
-                        .open(path)
-                        .ok()
-                };
-                (open()?, open()?)
+            let auth = super::jobserver_auth()?;
+            let (read, write) = if let Some(path) = super::after(auth, "fifo:") {
+                (open(path)?, open(path)?)
             } else {
-                let (r, w) = auth.split_once(',')?;
-                let (r, w) = (super::number(r)? as i32, super::number(w)? as i32);
-                // Only descriptors that are open pipes are cargo's; anything else is left alone.
-                for fd in [r, w] {
-                    let meta = std::fs::metadata(format!("/dev/fd/{fd}")).ok()?;
-                    if !meta.file_type().is_fifo() {
-                        return None;
-                    }
-                }
-                // SAFETY: both are open descriptors of the jobserver pipe, inherited from cargo;
-                // they are never closed here (ManuallyDrop below).
-                unsafe { (File::from_raw_fd(r), File::from_raw_fd(w)) }
+                let comma = super::find(auth.as_bytes(), b",", 0)?;
+                (pipe(&auth[..comma])?, pipe(&auth[comma + 1..])?)
             };
             Some(Client {
                 read: ManuallyDrop::new(read),
@@ -896,7 +1158,8 @@ mod jobserver {
         }
 
         pub fn put(&mut self, token: u8) {
-            let _ = (&*self.write).write_all(&[token]);
+            // One byte: a pipe takes it whole or not at all.
+            let _ = (&*self.write).write(&[token]);
         }
     }
 }
@@ -921,14 +1184,7 @@ mod jobserver {
 
     impl Client {
         pub fn from_env() -> Option<Client> {
-            let flags = std::env::var("CARGO_MAKEFLAGS").ok()?;
-            let mut auth = None;
-            for f in flags.split_whitespace() {
-                if let Some(a) = f.strip_prefix("--jobserver-auth=") {
-                    auth = Some(a);
-                }
-            }
-            let mut name = auth?.as_bytes().to_vec();
+            let mut name = super::jobserver_auth()?.as_bytes().to_vec();
             if name.contains(&0) {
                 return None;
             }
