@@ -39,6 +39,11 @@ pub fn crate_source(n: usize, variant: &str) -> String {
         let _ = writeln!(s, "use {krate}::{{velto_custom, Velto, VeltoCustom}};");
     }
     s.push_str("\n/// A zero-sized tag, trivial by mark.\npub struct Tag;\n");
+    // A trivial field's type must be one that any code may make, which the checks (written by the
+    // macros or by hand) ask of it; the variant without checks needs no impl.
+    if variant != "none" {
+        s.push_str("\nimpl Default for Tag {\n    fn default() -> Tag {\n        Tag\n    }\n}\n");
+    }
     for i in 0..n {
         let item = shapes::item(i);
         s.push('\n');
