@@ -102,10 +102,4 @@ void expand_function_body_into(Function&& function, TokenStream& out) {
   fn_body(out, function);
 }
 
-TokenStream expand_function_body(Function&& function) {
-  TokenStream out;
-  expand_function_body_into(move(function), out);
-  return out;
-}
-
 } // namespace velto

@@ -126,18 +126,4 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   return success();
 }
 
-Outcome<TokenStream> expand_velto(DeriveInput&& input) {
-  TokenStream out;
-  Checked done = expand_velto_into(move(input), out);
-  if (!done) return done.take_error();
-  return out;
-}
-
-Outcome<TokenStream> expand_velto_custom(DeriveInput&& input) {
-  TokenStream out;
-  Checked done = expand_velto_custom_into(move(input), out);
-  if (!done) return done.take_error();
-  return out;
-}
-
 } // namespace velto

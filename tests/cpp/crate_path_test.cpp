@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "output_runs.h"
+#include "support/run_lex.h"
 #include "support/source.h"
 #include "syntax/grammar.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "abi.h"
-#include "custom/function.h"
 #include "support/flat.h"
+#include "support/expand.h"
 #include "support/source.h"
 #include "syntax/parser.h"
 

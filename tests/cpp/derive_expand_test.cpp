@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "derive/derive.h"
 #include "diag/messages.h"
+#include "support/expand.h"
 #include "support/source.h"
 #include "syntax/grammar.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "output_runs.h"
+#include "support/run_lex.h"
 
 namespace velto {
 namespace {
