@@ -1,8 +1,8 @@
 // The finished cast function: the declaration's signature followed by a body that has the
 // compiler check the conversion and then performs it through the runtime crate.
 #include "custom/function.h"
-#include "output_runs.h"
-#include "runtime_paths.h"
+#include "token/output_runs.h"
+#include "token/runtime_paths.h"
 #include "syntax/grammar.h"
 
 namespace velto {

@@ -3,8 +3,8 @@
 // own spans.
 #include "derive/checks.h"
 #include "derive/derive.h"
-#include "output_runs.h"
-#include "runtime_paths.h"
+#include "token/output_runs.h"
+#include "token/runtime_paths.h"
 #include "syntax/grammar.h"
 
 namespace velto {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "output_runs.h"
+#include "token/output_runs.h"
 #include "support/run_lex.h"
 #include "support/source.h"
 #include "syntax/grammar.h"

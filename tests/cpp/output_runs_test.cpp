@@ -1,16 +1,18 @@
-// The fixed runs' table (src/output_runs_table.h) against their texts in output_runs.h, lexed
+// The fixed runs' table (src/token/output_runs_table.h) against their texts in output_runs.h, lexed
 // here at run time. The compiler would pay dearly to lex the texts itself on every build, so the
-// table is checked in; when a text changes, this test writes the new table for src/.
+// table is checked in; when a text changes, this test run with VELTO_BLESS=1 writes the new table
+// into the source tree, as every other stored expectation is blessed.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "output_runs.h"
 #include "support/run_lex.h"
+#include "token/output_runs.h"
 
 namespace velto {
 namespace {
@@ -56,8 +58,8 @@ std::string kind_name(uint8_t kind) {
 std::string render(const Lexed& all) {
   std::string out =
       "// The fixed runs of output_runs.h, lexed: written by the C++ test OutputRuns.TableMatchesTexts\n"
-      "// (it writes output_runs_table.h into its working directory when a text has changed). Included\n"
-      "// by output_runs.h alone, inside its namespace.\n"
+      "// when run with VELTO_BLESS=1 after a text has changed. Included by output_runs.h alone, inside\n"
+      "// its namespace.\n"
       "// clang-format off\n"
       "inline constexpr velto_token kTokens[] = {\n";
   for (uint32_t r = 0; r < all.places.size(); ++r) {
@@ -98,9 +100,20 @@ TEST(OutputRuns, TableMatchesTexts) {
   for (size_t g = 0; equal && g < all.groups.size(); ++g) equal = all.groups[g] == runs::kGroups[g];
   for (size_t r = 0; equal && r < all.places.size(); ++r)
     for (int k = 0; k < 4; ++k) equal = equal && all.places[r][k] == runs::kPlaces[r][k];
-  if (!equal) std::ofstream("output_runs_table.h") << render(all);
-  EXPECT_TRUE(equal) << "src/output_runs_table.h is stale: the new table is in output_runs_table.h in the "
-                        "test's working directory";
+  if (equal) return;
+  const char* bless = std::getenv("VELTO_BLESS");
+  const std::string path = VELTO_SOURCE_DIR "/src/token/output_runs_table.h";
+  if (bless && std::string_view(bless) == "1") {
+    std::ofstream file(path);
+    file << render(all);
+    file.close();
+    EXPECT_TRUE(file.good()) << "could not write " << path;
+    std::printf("wrote %s: rebuild to compile the core with it\n", path.c_str());
+    return;
+  }
+  ADD_FAILURE() << "src/token/output_runs_table.h does not match the texts of output_runs.h: run the C++ tests "
+                   "with VELTO_BLESS=1 (or VELTO_BLESS=1 bash scripts/test.sh) to write the new table, then "
+                   "rebuild";
 }
 
 // Every run reads back as its text, and the shared text is every text in a row.
