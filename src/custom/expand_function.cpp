@@ -1,9 +1,9 @@
 // The finished cast function: the declaration's signature followed by a body that has the
 // compiler check the conversion and then performs it through the runtime crate.
 #include "custom/function.h"
+#include "syntax/grammar.h"
 #include "token/output_runs.h"
 #include "token/runtime_paths.h"
-#include "syntax/grammar.h"
 
 namespace velto {
 namespace {

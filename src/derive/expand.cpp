@@ -3,9 +3,9 @@
 // own spans.
 #include "derive/checks.h"
 #include "derive/derive.h"
+#include "syntax/grammar.h"
 #include "token/output_runs.h"
 #include "token/runtime_paths.h"
-#include "syntax/grammar.h"
 
 namespace velto {
 namespace {

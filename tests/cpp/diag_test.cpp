@@ -21,12 +21,12 @@ size_t top_level_trees(const TokenStream& out) {
   size_t n = 0;
   int depth = 0;
   for (const velto_token& t : out.tokens()) {
-    if (t.kind == VELTO_CLOSE) {
+    if (t.code == VELTO_CLOSE) {
       --depth;
       continue;
     }
     if (depth == 0) ++n;
-    if (t.kind == VELTO_OPEN) ++depth;
+    if (t.code == VELTO_OPEN) ++depth;
   }
   return n;
 }
@@ -58,12 +58,12 @@ TEST(ErrorRender, OneEntryTokenByToken) {
     const velto_token& t = out.tokens()[i];
     const Tok& x = expected[i];
     SCOPED_TRACE(i);
-    EXPECT_EQ(t.kind, x.kind);
+    EXPECT_EQ(t.code, x.kind);
     EXPECT_EQ(t.span, x.span);
-    if (t.kind == VELTO_PUNCT) {
+    if (t.code == VELTO_PUNCT) {
       EXPECT_EQ(t.ch, static_cast<uint32_t>(x.text[0]));
       EXPECT_EQ(t.flag != 0, x.joint);
-    } else if (t.kind == VELTO_OPEN || t.kind == VELTO_CLOSE) {
+    } else if (t.code == VELTO_OPEN || t.code == VELTO_CLOSE) {
       EXPECT_EQ(t.flag, VELTO_BRACE);
       EXPECT_EQ(t.span_open, end);
       EXPECT_EQ(t.span_close, end);
@@ -164,7 +164,7 @@ TEST(ErrorRender, MessageWithQuotesAndBackslashes) {
   TokenStream out;
   e.render(out);
   const velto_token& lit = out.tokens()[8];
-  ASSERT_EQ(lit.kind, VELTO_STRING);
+  ASSERT_EQ(lit.code, VELTO_STRING);
   EXPECT_EQ(str(out.text().substr(lit.text, lit.len)), message); // the value, not an escaped form
   EXPECT_EQ(render(out, src), R"(:: core :: compile_error ! { "expected `\"` or `\\`, found \"\\n\"" })");
 }

@@ -36,7 +36,7 @@ Lexed lex_all() {
     EXPECT_EQ(n, run.size()) << kNames[r];
     uint32_t group_first = static_cast<uint32_t>(all.groups.size());
     for (uint32_t i = 0; i < n; ++i)
-      if (run[i].kind == VELTO_OPEN || run[i].kind == VELTO_CLOSE) all.groups.push_back(static_cast<uint8_t>(i));
+      if (run[i].code == VELTO_OPEN || run[i].code == VELTO_CLOSE) all.groups.push_back(static_cast<uint8_t>(i));
     all.places.push_back({static_cast<uint32_t>(all.tokens.size()), n, group_first,
                           static_cast<uint32_t>(all.groups.size()) - group_first});
     all.tokens.insert(all.tokens.end(), run.begin(), run.end());
@@ -67,7 +67,7 @@ std::string render(const Lexed& all) {
     for (uint32_t i = 0; i < all.places[r][1]; ++i) {
       const velto_token& t = all.tokens[all.places[r][0] + i];
       std::string match = t.match == kRunUnpaired ? "kRunUnpaired" : std::to_string(t.match);
-      out += "  {" + kind_name(t.kind) + ", " + std::to_string(t.flag) + ", 0, " + std::to_string(t.ch) + ", " +
+      out += "  {" + kind_name(t.code) + ", " + std::to_string(t.flag) + ", 0, " + std::to_string(t.ch) + ", " +
              std::to_string(t.text) + ", " + std::to_string(t.len) + ", 0, 0, 0, 0, " + match + "},\n";
     }
   }
@@ -87,7 +87,7 @@ std::string render(const Lexed& all) {
 }
 
 bool same(const velto_token& a, const velto_token& b) {
-  return a.kind == b.kind && a.flag == b.flag && a.ch == b.ch && a.text == b.text && a.len == b.len &&
+  return a.code == b.code && a.flag == b.flag && a.ch == b.ch && a.text == b.text && a.len == b.len &&
          a.span == b.span && a.span_open == b.span_open && a.span_close == b.span_close && a.tree == b.tree &&
          a.match == b.match;
 }
@@ -132,13 +132,13 @@ TEST(OutputRuns, RunsSpellTheirTexts) {
     for (uint32_t i = 0; i < v.count; ++i) {
       const velto_token& t = v.tokens[i];
       if (!spelled.empty()) spelled += ' ';
-      if (t.kind == VELTO_IDENT) {
+      if (t.code == VELTO_IDENT) {
         spelled += std::string(v.text.data() + t.text, t.len);
-      } else if (t.kind == VELTO_PUNCT) {
+      } else if (t.code == VELTO_PUNCT) {
         spelled += static_cast<char>(t.ch);
         if (t.flag) spelled += static_cast<char>(v.tokens[++i].ch); // the joint pair: `::`, `->`, `||`
       } else {
-        bool open = t.kind == VELTO_OPEN;
+        bool open = t.code == VELTO_OPEN;
         int delim = t.flag == VELTO_PAREN ? 0 : t.flag == VELTO_BRACKET ? 1 : 2;
         spelled += "([{)]}"[delim + (open ? 0 : 3)];
         if (t.match != kRunUnpaired) {

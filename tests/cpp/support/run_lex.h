@@ -30,12 +30,12 @@ constexpr uint32_t run_lex(const char* s, velto_token* out, uint32_t offset) {
     if (run_word(c)) {
       uint32_t start = i;
       while (run_word(s[i])) ++i;
-      t.kind = VELTO_IDENT;
+      t.code = VELTO_IDENT;
       t.text = offset + start;
       t.len = i - start;
     } else if (c == '(' || c == '[' || c == '{' || c == ')' || c == ']' || c == '}') {
       bool is_open = c == '(' || c == '[' || c == '{';
-      t.kind = is_open ? VELTO_OPEN : VELTO_CLOSE;
+      t.code = is_open ? VELTO_OPEN : VELTO_CLOSE;
       t.flag = c == '(' || c == ')' ? VELTO_PAREN : c == '{' || c == '}' ? VELTO_BRACE : VELTO_BRACKET;
       t.match = kRunUnpaired;
       if (is_open) {
@@ -50,7 +50,7 @@ constexpr uint32_t run_lex(const char* s, velto_token* out, uint32_t offset) {
       }
       ++i;
     } else {
-      t.kind = VELTO_PUNCT;
+      t.code = VELTO_PUNCT;
       t.ch = static_cast<unsigned char>(c);
       t.flag = run_pair(s + i) ? 1 : 0; // the second character follows, alone
       ++i;
