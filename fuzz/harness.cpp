@@ -119,7 +119,7 @@ class Builder {
 
   void leaf(uint8_t kind, uint32_t text, uint32_t len, uint32_t ch, uint8_t flag) {
     velto_token t{};
-    t.kind = kind;
+    t.code = kind;
     t.flag = flag;
     t.ch = ch;
     t.text = text;
@@ -193,7 +193,7 @@ void decode_into(Builder& b, Reader& in, const Pool& pool) {
       case 5: b.close(); break;
       case 6: { // any entry at all: unknown kinds, links anywhere, characters out of range
         velto_token t{};
-        t.kind = in.byte() % 8;
+        t.code = in.byte() % 8;
         t.flag = in.byte();
         t.ch = in.wide(3);
         t.text = in.wide(2);
@@ -250,7 +250,7 @@ void check(velto_output* out, const velto_stream& item, const velto_stream* args
   if (expect_expansion()) {
     for (size_t i = 0; i < got.len; ++i) {
       const velto_token& t = got.tokens[i];
-      if (t.kind == VELTO_IDENT && std::string_view(got.text + t.text, t.len) == "compile_error")
+      if (t.code == VELTO_IDENT && std::string_view(got.text + t.text, t.len) == "compile_error")
         fail("expected an expansion, got: " + test::answer_text(got));
     }
   }

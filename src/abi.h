@@ -14,6 +14,12 @@
 #include "base/types.h"
 
 #ifdef __cplusplus
+// The core's views of an entry's kind and delimiter (token/token.h), named by its accessors below.
+namespace velto {
+enum class Kind : uint8_t;
+enum class Delim : uint8_t;
+} // namespace velto
+
 extern "C" {
 #endif
 
@@ -30,7 +36,7 @@ enum {
 enum { VELTO_PAREN = 0, VELTO_BRACE = 1, VELTO_BRACKET = 2, VELTO_NONE = 3 };
 
 typedef struct velto_token {
-  uint8_t kind;
+  uint8_t code; // the kind: one of VELTO_IDENT ... VELTO_STRING
   uint8_t flag;
   uint16_t reserved;
   uint32_t ch;
@@ -41,6 +47,18 @@ typedef struct velto_token {
   uint32_t span_close;
   uint32_t tree;  // input: the host's tree index; output REUSE: the tree to clone
   uint32_t match; // input OPEN/CLOSE: index of the partner entry
+
+#ifdef __cplusplus
+  // The core reads the bridge's entries as this very type, through these accessors (defined in
+  // token/token.h), rather than through a look-alike struct: no object is read as a type it does
+  // not have. They add nothing to the layout.
+  inline velto::Kind kind() const;
+  inline bool is_leaf() const; // Ident, Punct or Literal
+  inline velto::Delim delim() const;
+  inline bool joint() const;
+  inline bool is_punct(char32_t c) const;
+  inline bool is_open(velto::Delim d) const;
+#endif
 } velto_token;
 
 typedef struct velto_stream {

@@ -87,7 +87,7 @@ class Stream {
 
   velto_token& push(uint8_t kind) {
     velto_token t{};
-    t.kind = kind;
+    t.code = kind;
     t.span = t.span_open = t.span_close = next_span_++;
     t.tree = next_tree_++;
     tokens_.push_back(t);
@@ -117,7 +117,7 @@ class Stream {
 
   void close_group(size_t at) {
     velto_token t = tokens_[at];
-    t.kind = VELTO_CLOSE;
+    t.code = VELTO_CLOSE;
     t.tree = UINT32_MAX;
     t.match = static_cast<uint32_t>(at);
     tokens_[at].match = static_cast<uint32_t>(tokens_.size());
@@ -220,7 +220,7 @@ inline bool expands_to_code(Entry entry, const velto_stream& args, const velto_s
   bool ok = view.len != 0;
   for (size_t i = 0; i < view.len && ok; ++i) {
     const velto_token& t = view.tokens[i];
-    if (t.kind == VELTO_IDENT && t.len != 0 && t.text + t.len <= view.text_len)
+    if (t.code == VELTO_IDENT && t.len != 0 && t.text + t.len <= view.text_len)
       ok = std::string_view(view.text + t.text, t.len) != "compile_error";
   }
   velto_output_free(out);

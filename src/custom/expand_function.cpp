@@ -1,9 +1,9 @@
 // The finished cast function: the declaration's signature followed by a body that has the
 // compiler check the conversion and then performs it through the runtime crate.
 #include "custom/function.h"
-#include "output_runs.h"
-#include "runtime_paths.h"
 #include "syntax/grammar.h"
+#include "token/output_runs.h"
+#include "token/runtime_paths.h"
 
 namespace velto {
 namespace {
@@ -100,12 +100,6 @@ void expand_function_body_into(Function&& function, TokenStream& out) {
   if (!function.crate_path.empty()) out.set_crate_path(function.crate_path);
   fn_signature(out, function);
   fn_body(out, function);
-}
-
-TokenStream expand_function_body(Function&& function) {
-  TokenStream out;
-  expand_function_body_into(move(function), out);
-  return out;
 }
 
 } // namespace velto

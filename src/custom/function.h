@@ -41,9 +41,7 @@ struct Function {
 // own argument tokens `args`: nothing, or `crate = <path or string holding one>` and an optional
 // comma.
 Result<Function> parse_function(Parser& item, const TokenView& args);
-// The finished function; cannot fail.
-TokenStream expand_function_body(Function&& function);
-// The same, written at the end of `out`.
+// The finished function, written at the end of `out`; cannot fail.
 void expand_function_body_into(Function&& function, TokenStream& out);
 
 } // namespace velto

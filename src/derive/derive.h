@@ -7,12 +7,11 @@
 
 namespace velto {
 
-// `impl ::velto::Velto for ...`, or the first error of the representation and field checks.
-Outcome<TokenStream> expand_velto(DeriveInput&& input);
-// The same, written at the end of `out`; nothing is written when a check fails.
+// `impl ::velto::Velto for ...` written at the end of `out`, or the first error of the
+// representation and field checks, with nothing written.
 Checked expand_velto_into(DeriveInput&& input, TokenStream& out);
-// `const _: () = { marker struct; unsafe impl ::velto::__private::VeltoCustom<...> for ... };`
-Outcome<TokenStream> expand_velto_custom(DeriveInput&& input);
+// `const _: () = { marker struct; unsafe impl ::velto::__private::VeltoCustom<...> for ... };`,
+// the same way.
 Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out);
 
 } // namespace velto

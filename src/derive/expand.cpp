@@ -3,9 +3,9 @@
 // own spans.
 #include "derive/checks.h"
 #include "derive/derive.h"
-#include "output_runs.h"
-#include "runtime_paths.h"
 #include "syntax/grammar.h"
+#include "token/output_runs.h"
+#include "token/runtime_paths.h"
 
 namespace velto {
 namespace {
@@ -124,20 +124,6 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   }
   put(out, kCustomEnd);
   return success();
-}
-
-Outcome<TokenStream> expand_velto(DeriveInput&& input) {
-  TokenStream out;
-  Checked done = expand_velto_into(move(input), out);
-  if (!done) return done.take_error();
-  return out;
-}
-
-Outcome<TokenStream> expand_velto_custom(DeriveInput&& input) {
-  TokenStream out;
-  Checked done = expand_velto_custom_into(move(input), out);
-  if (!done) return done.take_error();
-  return out;
 }
 
 } // namespace velto

@@ -2,7 +2,7 @@
 // uses it would have its own item shadowed there by the marker, or the marker by its item.
 #include "derive/checks.h"
 #include "diag/messages.h"
-#include "runtime_paths.h"
+#include "token/runtime_paths.h"
 
 namespace velto {
 

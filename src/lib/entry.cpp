@@ -74,7 +74,9 @@ void velto_custom(const velto_stream& args, const velto_stream& item, TokenStrea
 namespace {
 
 // The internal error as constants, for when not even its storage can be allocated: the answer is
-// then a tag that view and free recognise, so an entry function never returns null.
+// then a tag that view and free recognise, so an entry function never returns null. The same
+// entries as render_compile_error writes: the allocation-failure test compares the two field by
+// field.
 constexpr char kFallbackText[] = "corecompile_error" VELTO_MSG_INTERNAL;
 constexpr velto_token kFallbackTokens[] = {
     {VELTO_PUNCT, 1, 0, ':', 0, 0, 0, 0, 0, 0, 0},

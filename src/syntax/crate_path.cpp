@@ -56,12 +56,12 @@ bool crate_lex(Str s, Vec<velto_token>& tokens, Text& text, bool* out_of_memory)
       size_t word = i;
       while (i < s.size() && crate_word_char(s[i])) ++i;
       if (word != start && crate_raw_refused(s.substr(word, i - word))) return false;
-      t.kind = VELTO_IDENT;
+      t.code = VELTO_IDENT;
       t.text = text.size();
       t.len = static_cast<uint32_t>(i - start);
       if (!text.append(s.substr(start, i - start))) return *out_of_memory = true, false;
     } else if (c == ':') {
-      t.kind = VELTO_PUNCT;
+      t.code = VELTO_PUNCT;
       t.ch = ':';
       t.flag = i + 1 < s.size() && s[i + 1] == ':' ? 1 : 0;
       ++i;

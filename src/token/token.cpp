@@ -8,7 +8,7 @@ namespace {
 // from null).
 constexpr velto_token kNoTokens[1] = {};
 
-bool run_is_punct(const velto_token& t, char c) { return t.kind == VELTO_PUNCT && t.ch == static_cast<uint32_t>(c); }
+bool run_is_punct(const velto_token& t, char c) { return t.code == VELTO_PUNCT && t.ch == static_cast<uint32_t>(c); }
 
 // The words after which generated code starts a path: every other identifier before `::` is a
 // segment of the path that `::` continues (`Self :: velto` names an item of `Self`).
@@ -26,12 +26,12 @@ bool run_path_keyword(Str word) {
 bool run_starts_crate_path(const RunView& run, uint32_t i) {
   if (i + 2 >= run.count) return false;
   const velto_token* t = run.tokens + i;
-  if (!run_is_punct(t[0], ':') || t[0].flag == 0 || !run_is_punct(t[1], ':') || t[2].kind != VELTO_IDENT) return false;
+  if (!run_is_punct(t[0], ':') || t[0].flag == 0 || !run_is_punct(t[1], ':') || t[2].code != VELTO_IDENT) return false;
   if (Str(run.text.data() + t[2].text, t[2].len) != Str("velto")) return false;
   if (i == 0) return true;
   const velto_token& prev = t[-1];
-  if (prev.kind == VELTO_IDENT) return run_path_keyword(Str(run.text.data() + prev.text, prev.len));
-  if (run_is_punct(prev, '>')) return i >= 2 && t[-2].kind == VELTO_PUNCT && t[-2].flag != 0;
+  if (prev.code == VELTO_IDENT) return run_path_keyword(Str(run.text.data() + prev.text, prev.len));
+  if (run_is_punct(prev, '>')) return i >= 2 && t[-2].code == VELTO_PUNCT && t[-2].flag != 0;
   return true;
 }
 
@@ -53,9 +53,9 @@ bool TokenView::read(const velto_stream& stream, TokenView* view) {
   const size_t text_len = stream.text_len;
   for (const velto_token* t = in; t != in + len; ++t) {
     if (size_t(t->text) + t->len > text_len) return false;
-    if (t->kind < VELTO_OPEN) continue; // the leaves' codes come first
+    if (t->code < VELTO_OPEN) continue; // the leaves' codes come first
     uint32_t i = static_cast<uint32_t>(t - in);
-    if (t->kind == VELTO_OPEN) {
+    if (t->code == VELTO_OPEN) {
       if (depth < kFixed)
         fixed[depth] = i;
       else if (!deeper.push(i))
@@ -63,7 +63,7 @@ bool TokenView::read(const velto_stream& stream, TokenView* view) {
       ++depth;
       continue;
     }
-    if (t->kind != VELTO_CLOSE || depth == 0) return false;
+    if (t->code != VELTO_CLOSE || depth == 0) return false;
     --depth;
     uint32_t o = depth < kFixed ? fixed[depth] : deeper.back();
     if (depth >= kFixed) deeper.pop();
@@ -78,7 +78,7 @@ bool TokenView::read(const velto_stream& stream, TokenView* view) {
 
 bool TokenView::is_ident(const Token& t, Str word) const {
   if (t.code != VELTO_IDENT || t.len != word.size()) return false;
-  const char* s = text_ + t.text_at;
+  const char* s = text_ + t.text;
   return t.len == 0 || (s[0] == word[0] && memcmp(s, word.data(), t.len) == 0);
 }
 
@@ -93,7 +93,7 @@ bool TokenStream::grow() {
 
 void TokenStream::push_text(uint8_t kind, Str text, SpanId span) {
   velto_token t{};
-  t.kind = kind;
+  t.code = kind;
   t.text = text_.size();
   t.len = static_cast<uint32_t>(text.size());
   t.span = span;
@@ -107,7 +107,7 @@ void TokenStream::op(Str chars, SpanId span) {
 
 void TokenStream::open(Delim delim, SpanId span) {
   velto_token t{};
-  t.kind = VELTO_OPEN;
+  t.code = VELTO_OPEN;
   t.flag = static_cast<uint8_t>(delim);
   t.span = t.span_open = t.span_close = span;
   if (!open_stack_.push(tokens_.size())) failed_ = true;
@@ -120,7 +120,7 @@ void TokenStream::close() {
   open_stack_.pop();
   if (o >= tokens_.size()) return;
   velto_token t = tokens_[o];
-  t.kind = VELTO_CLOSE;
+  t.code = VELTO_CLOSE;
   t.match = o;
   tokens_[o].match = tokens_.size();
   push(t);
@@ -167,7 +167,7 @@ void TokenStream::run(RunView run, SpanId span) {
   velto_token* t = tokens_.data() + first;
   if (run_base_ != 0 || span != kCallSite) {
     for (uint32_t i = 0; i < run.count; ++i) {
-      if (t[i].kind == VELTO_IDENT) t[i].text += run_base_;
+      if (t[i].code == VELTO_IDENT) t[i].text += run_base_;
       t[i].span = t[i].span_open = t[i].span_close = span; // the tables carry the call site
     }
   }
@@ -176,7 +176,7 @@ void TokenStream::run(RunView run, SpanId span) {
     velto_token& e = tokens_[i];
     if (e.match != kRunUnpaired) {
       e.match += first;
-    } else if (e.kind == VELTO_OPEN) {
+    } else if (e.code == VELTO_OPEN) {
       if (!open_stack_.push(i)) failed_ = true;
     } else if (!open_stack_.empty()) {
       // As close() writes it: the open entry's delimiter and spans.
@@ -202,12 +202,12 @@ void TokenStream::run_with_crate_path(RunView run, SpanId span) {
     }
     velto_token t = run.tokens[i];
     t.span = t.span_open = t.span_close = span;
-    if (t.kind == VELTO_IDENT) {
+    if (t.code == VELTO_IDENT) {
       t.text += run_base_;
-    } else if (t.kind == VELTO_OPEN) {
+    } else if (t.code == VELTO_OPEN) {
       t.match = kRunUnpaired;
       if (!open_stack_.push(tokens_.size())) failed_ = true;
-    } else if (t.kind == VELTO_CLOSE && !open_stack_.empty() && open_stack_.back() < tokens_.size()) {
+    } else if (t.code == VELTO_CLOSE && !open_stack_.empty() && open_stack_.back() < tokens_.size()) {
       // As close() writes it; a pair within the run meets here as well as one across runs.
       uint32_t o = open_stack_.back();
       open_stack_.pop();
@@ -225,12 +225,12 @@ void TokenStream::run_with_crate_path(RunView run, SpanId span) {
 
 void TokenStream::append_crate_path() {
   for (const velto_token& c : crate_path_) {
-    if (c.kind == VELTO_IDENT) {
+    if (c.code == VELTO_IDENT) {
       velto_token t = c;
       t.text = text_.size();
       if (!text_.append(Str(crate_text_.data() + c.text, c.len))) failed_ = true;
       push(t);
-    } else if (c.kind == VELTO_PUNCT || c.kind == VELTO_REUSE) {
+    } else if (c.code == VELTO_PUNCT || c.code == VELTO_REUSE) {
       push(c);
     }
   }
@@ -243,13 +243,13 @@ void TokenStream::set_crate_path(const TokenStream& path) {
   for (const velto_token& t : path.tokens_) {
     // Leaves only; an identifier's text is kept beside it.
     velto_token c = t;
-    if (t.kind == VELTO_IDENT) {
+    if (t.code == VELTO_IDENT) {
       c.text = crate_text_.size();
       if (size_t(t.text) + t.len > path.text_.size() || !crate_text_.append(Str(path.text_.data() + t.text, t.len))) {
         failed_ = true;
         continue;
       }
-    } else if (t.kind != VELTO_PUNCT && t.kind != VELTO_REUSE) {
+    } else if (t.code != VELTO_PUNCT && t.code != VELTO_REUSE) {
       continue;
     }
     if (!crate_path_.push(c)) failed_ = true;
@@ -273,7 +273,7 @@ bool TokenStream::reserve(uint32_t tokens, uint32_t text) {
 
 // The entries cross the boundary as they are: the bridge reads the same layout.
 static_assert(sizeof(velto_token) == 36, "velto_token layout");
-static_assert(__builtin_offsetof(velto_token, kind) == 0 && __builtin_offsetof(velto_token, flag) == 1 &&
+static_assert(__builtin_offsetof(velto_token, code) == 0 && __builtin_offsetof(velto_token, flag) == 1 &&
                   __builtin_offsetof(velto_token, ch) == 4 && __builtin_offsetof(velto_token, text) == 8 &&
                   __builtin_offsetof(velto_token, len) == 12 && __builtin_offsetof(velto_token, span) == 16 &&
                   __builtin_offsetof(velto_token, span_open) == 20 &&
@@ -281,19 +281,6 @@ static_assert(__builtin_offsetof(velto_token, kind) == 0 && __builtin_offsetof(v
                   __builtin_offsetof(velto_token, match) == 32,
               "velto_token layout");
 static_assert(sizeof(velto_stream) == 4 * sizeof(void*), "velto_stream layout");
-// The parser reads the bridge's entries as Token: the same fields, types and offsets.
-static_assert(sizeof(Token) == sizeof(velto_token) && alignof(Token) == alignof(velto_token), "Token layout");
-static_assert(__builtin_offsetof(Token, code) == __builtin_offsetof(velto_token, kind) &&
-                  __builtin_offsetof(Token, flag) == __builtin_offsetof(velto_token, flag) &&
-                  __builtin_offsetof(Token, ch) == __builtin_offsetof(velto_token, ch) &&
-                  __builtin_offsetof(Token, text_at) == __builtin_offsetof(velto_token, text) &&
-                  __builtin_offsetof(Token, len) == __builtin_offsetof(velto_token, len) &&
-                  __builtin_offsetof(Token, span) == __builtin_offsetof(velto_token, span) &&
-                  __builtin_offsetof(Token, span_open) == __builtin_offsetof(velto_token, span_open) &&
-                  __builtin_offsetof(Token, span_close) == __builtin_offsetof(velto_token, span_close) &&
-                  __builtin_offsetof(Token, tree) == __builtin_offsetof(velto_token, tree) &&
-                  __builtin_offsetof(Token, match) == __builtin_offsetof(velto_token, match),
-              "Token layout");
 static_assert(Delim::Paren == Delim(VELTO_PAREN) && Delim::None == Delim(VELTO_NONE), "delimiter codes");
 
 } // namespace velto

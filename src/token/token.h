@@ -25,29 +25,21 @@ enum class Kind : uint8_t {
 };
 enum class Delim : uint8_t { Paren = VELTO_PAREN, Brace = VELTO_BRACE, Bracket = VELTO_BRACKET, None = VELTO_NONE };
 
-// One entry of the bridge's array, read where the bridge wrote it: the fields are velto_token's,
-// with the same types at the same offsets, and only accessors give them other types. A group is
-// an Open entry, its contents and a Close entry, each holding the other's index in `match`.
-struct Token {
-  uint8_t code; // the contract's kind
-  uint8_t flag; // Punct: joint; Open and Close: the delimiter
-  uint16_t reserved;
-  uint32_t ch;      // Punct
-  uint32_t text_at; // Ident (with `r#` when raw) and Literal: offset into the stream's text
-  uint32_t len;
-  SpanId span; // for a group: the whole group
-  SpanId span_open;
-  SpanId span_close;
-  uint32_t tree;  // the host tree this token came from
-  uint32_t match; // Open <-> Close: the partner's index
+// One entry of the bridge's array, read where the bridge wrote it and as what it is: the
+// contract's own struct, whose accessors (declared in abi.h) give its fields the core's types. A
+// group is an Open entry, its contents and a Close entry, each holding the other's index in `match`.
+using Token = velto_token;
 
-  Kind kind() const { return static_cast<Kind>(code); }
-  bool is_leaf() const { return code < VELTO_OPEN; } // Ident, Punct or Literal
-  Delim delim() const { return static_cast<Delim>(flag & 3); }
-  bool joint() const { return flag != 0; }
-  bool is_punct(char32_t c) const { return code == VELTO_PUNCT && ch == c; }
-  bool is_open(Delim d) const { return code == VELTO_OPEN && delim() == d; }
-};
+} // namespace velto
+
+inline velto::Kind velto_token::kind() const { return static_cast<velto::Kind>(code); }
+inline bool velto_token::is_leaf() const { return code < VELTO_OPEN; }
+inline velto::Delim velto_token::delim() const { return static_cast<velto::Delim>(flag & 3); }
+inline bool velto_token::joint() const { return flag != 0; }
+inline bool velto_token::is_punct(char32_t c) const { return code == VELTO_PUNCT && ch == c; }
+inline bool velto_token::is_open(velto::Delim d) const { return code == VELTO_OPEN && delim() == d; }
+
+namespace velto {
 
 // Half-open run of sibling token trees [begin, end). A run may start or end inside a group
 // without delimiters, which printing then looks through.
@@ -73,7 +65,7 @@ class TokenView {
   uint32_t size() const { return size_; }
   Range all() const { return Range{begin(), end()}; }
 
-  Str text(const Token& t) const { return Str(text_ + t.text_at, t.len); }
+  Str text(const Token& t) const { return Str(text_ + t.text, t.len); }
   bool is_ident(const Token& t, Str word) const;
   const Token* partner(const Token& t) const { return tokens_ + t.match; }
   // The token tree that starts at `t` ends just before this entry.
@@ -93,7 +85,7 @@ class TokenStream {
   void ident(Str text, SpanId span) { push_text(VELTO_IDENT, text, span); }
   void punct(char32_t ch, bool joint, SpanId span) {
     velto_token t{};
-    t.kind = VELTO_PUNCT;
+    t.code = VELTO_PUNCT;
     t.flag = joint ? 1 : 0;
     t.ch = ch;
     t.span = span;
@@ -108,7 +100,7 @@ class TokenStream {
   // An input token tree (a leaf, or a whole group from its Open entry), exactly as given.
   void reuse(const Token& token) {
     velto_token t{};
-    t.kind = VELTO_REUSE;
+    t.code = VELTO_REUSE;
     t.tree = token.tree;
     t.span = token.span;
     t.span_open = token.span_open;

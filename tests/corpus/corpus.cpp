@@ -131,7 +131,7 @@ class Reassembly {
   void piece(const char* what, const TokenStream& printed) {
     if (!ok()) return;
     for (const velto_token& t : printed.tokens()) {
-      const Token* in = t.kind == VELTO_REUSE ? src_.tree(t.tree) : nullptr;
+      const Token* in = t.code == VELTO_REUSE ? src_.tree(t.tree) : nullptr;
       if (!in) return fail(what, "prints a token that is not in the input");
       if (in != at_) return fail(what, "does not print the item's next token");
       at_ = src_.view().tree_end(*in);

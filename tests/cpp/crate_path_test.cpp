@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "output_runs.h"
+#include "support/run_lex.h"
 #include "support/source.h"
 #include "syntax/grammar.h"
+#include "token/output_runs.h"
 
 namespace velto::test {
 namespace {
@@ -18,7 +19,7 @@ struct OwnRun {
     tokens.resize(run_lex(text.c_str(), nullptr, 0));
     run_lex(text.c_str(), tokens.data(), 0);
     for (uint32_t i = 0; i < tokens.size(); ++i)
-      if (tokens[i].kind == VELTO_OPEN || tokens[i].kind == VELTO_CLOSE) groups.push_back(static_cast<uint8_t>(i));
+      if (tokens[i].code == VELTO_OPEN || tokens[i].code == VELTO_CLOSE) groups.push_back(static_cast<uint8_t>(i));
   }
   RunView view() const {
     return RunView{tokens.data(), static_cast<uint32_t>(tokens.size()), groups.data(),

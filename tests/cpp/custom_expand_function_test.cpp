@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "abi.h"
-#include "custom/function.h"
+#include "support/expand.h"
 #include "support/flat.h"
 #include "support/source.h"
 #include "syntax/parser.h"
@@ -211,7 +211,7 @@ std::string attribute(const char* args_text, const char* item_text, bool spans) 
   for (size_t k = 0; k < got.len; ++k) {
     const velto_token& t = got.tokens[k];
     Str text(got.text + t.text, t.len);
-    switch (t.kind) {
+    switch (t.code) {
       case VELTO_IDENT: out.ident(text, t.span); break;
       case VELTO_PUNCT: out.punct(t.ch, t.flag != 0, t.span); break;
       case VELTO_STRING: out.string(text, t.span); break;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "derive/derive.h"
 #include "diag/messages.h"
+#include "support/expand.h"
 #include "support/source.h"
 #include "syntax/grammar.h"
 
@@ -60,7 +60,7 @@ Expanded expand(const Source& src, Expand fn) {
   e.ok = true;
   e.text = test::render(*out, src);
   for (const velto_token& t : out->tokens()) {
-    if (t.kind == VELTO_REUSE) {
+    if (t.code == VELTO_REUSE) {
       const Token* in = src.tree(t.tree);
       if (!in) {
         e.reused.push_back("<no tree>");
@@ -70,7 +70,7 @@ Expanded expand(const Source& src, Expand fn) {
       one.reuse(*in);
       e.reused.push_back(test::render(one, src) + "@" + src.describe(t.span));
     } else if (t.span != kCallSite || t.span_open != kCallSite || t.span_close != kCallSite) {
-      e.foreign.push_back(std::to_string(t.kind) + "@" + src.describe(t.span));
+      e.foreign.push_back(std::to_string(t.code) + "@" + src.describe(t.span));
     }
   }
   return e;

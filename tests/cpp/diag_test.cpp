@@ -1,11 +1,14 @@
 // The error value: creation, combining, and its rendering as `compile_error!` invocations.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "diag/error.h"
+#include "diag/messages.h"
 #include "support/source.h"
 
 namespace velto::test {
@@ -21,12 +24,12 @@ size_t top_level_trees(const TokenStream& out) {
   size_t n = 0;
   int depth = 0;
   for (const velto_token& t : out.tokens()) {
-    if (t.kind == VELTO_CLOSE) {
+    if (t.code == VELTO_CLOSE) {
       --depth;
       continue;
     }
     if (depth == 0) ++n;
-    if (t.kind == VELTO_OPEN) ++depth;
+    if (t.code == VELTO_OPEN) ++depth;
   }
   return n;
 }
@@ -58,12 +61,12 @@ TEST(ErrorRender, OneEntryTokenByToken) {
     const velto_token& t = out.tokens()[i];
     const Tok& x = expected[i];
     SCOPED_TRACE(i);
-    EXPECT_EQ(t.kind, x.kind);
+    EXPECT_EQ(t.code, x.kind);
     EXPECT_EQ(t.span, x.span);
-    if (t.kind == VELTO_PUNCT) {
+    if (t.code == VELTO_PUNCT) {
       EXPECT_EQ(t.ch, static_cast<uint32_t>(x.text[0]));
       EXPECT_EQ(t.flag != 0, x.joint);
-    } else if (t.kind == VELTO_OPEN || t.kind == VELTO_CLOSE) {
+    } else if (t.code == VELTO_OPEN || t.code == VELTO_CLOSE) {
       EXPECT_EQ(t.flag, VELTO_BRACE);
       EXPECT_EQ(t.span_open, end);
       EXPECT_EQ(t.span_close, end);
@@ -164,9 +167,40 @@ TEST(ErrorRender, MessageWithQuotesAndBackslashes) {
   TokenStream out;
   e.render(out);
   const velto_token& lit = out.tokens()[8];
-  ASSERT_EQ(lit.kind, VELTO_STRING);
+  ASSERT_EQ(lit.code, VELTO_STRING);
   EXPECT_EQ(str(out.text().substr(lit.text, lit.len)), message); // the value, not an escaped form
   EXPECT_EQ(render(out, src), R"(:: core :: compile_error ! { "expected `\"` or `\\`, found \"\\n\"" })");
+}
+
+// The compile-error shape has three writers: render_compile_error, the constant answer of the
+// entry functions when no memory is left (tied to it by the allocation-failure test, entry by
+// entry), and the bridge's answer when the core's own cannot be converted. This ties the last:
+// the bridge's text lexes to the very tokens the core writes for the internal error.
+TEST(ErrorRender, TheBridgesInternalErrorIsTheCoresShape) {
+  std::ifstream file(VELTO_SOURCE_DIR "/bridge/macros.rs");
+  ASSERT_TRUE(file) << "bridge/macros.rs";
+  std::stringstream whole;
+  whole << file.rdbuf();
+  const std::string bridge = whole.str();
+  const std::string head = "\"::core::compile_error!";
+  size_t at = bridge.find(head);
+  ASSERT_NE(at, std::string::npos) << "the bridge's internal error";
+  size_t end = bridge.find("\"\n", at + 1);
+  ASSERT_NE(end, std::string::npos);
+  std::string text;
+  for (size_t i = at + 1; i < end; ++i) {
+    if (bridge[i] == '\\') ++i; // the Rust literal's escapes: only `\"` in this text
+    text += bridge[i];
+  }
+  Source bridge_src(text);
+  ASSERT_TRUE(bridge_src.ok()) << text;
+  TokenStream bridge_out;
+  bridge_out.print(bridge_src.view(), bridge_src.all());
+  TokenStream core_out;
+  Error::at(kCallSite, msg::kInternal).render(core_out);
+  Source none("");
+  EXPECT_EQ(render(bridge_out, bridge_src), render(core_out, none));
+  EXPECT_NE(render(core_out, none).find(VELTO_MSG_INTERNAL), std::string::npos);
 }
 
 } // namespace

@@ -18,7 +18,7 @@ constexpr const char* kText = "structSxu8";
 velto_token word(const char* w) {
   std::string_view text(kText);
   velto_token t{};
-  t.kind = VELTO_IDENT;
+  t.code = VELTO_IDENT;
   t.text = static_cast<uint32_t>(text.find(w));
   t.len = static_cast<uint32_t>(std::string_view(w).size());
   return t;
@@ -26,7 +26,7 @@ velto_token word(const char* w) {
 
 velto_token punct(char c) {
   velto_token t{};
-  t.kind = VELTO_PUNCT;
+  t.code = VELTO_PUNCT;
   t.ch = static_cast<uint8_t>(c);
   return t;
 }
@@ -34,7 +34,7 @@ velto_token punct(char c) {
 // An identifier whose text is the range [at, at + len) of the text, which may lie outside it.
 velto_token text_at(uint32_t at, uint32_t len) {
   velto_token t{};
-  t.kind = VELTO_IDENT;
+  t.code = VELTO_IDENT;
   t.text = at;
   t.len = len;
   return t;
@@ -42,7 +42,7 @@ velto_token text_at(uint32_t at, uint32_t len) {
 
 velto_token group(uint8_t kind, uint8_t delim, uint32_t match) {
   velto_token t{};
-  t.kind = kind;
+  t.code = kind;
   t.flag = delim;
   t.match = match;
   return t;

@@ -1,15 +1,18 @@
-// The fixed runs' table (src/output_runs_table.h) against their texts in output_runs.h, lexed
+// The fixed runs' table (src/token/output_runs_table.h) against their texts in output_runs.h, lexed
 // here at run time. The compiler would pay dearly to lex the texts itself on every build, so the
-// table is checked in; when a text changes, this test writes the new table for src/.
+// table is checked in; when a text changes, this test run with VELTO_BLESS=1 writes the new table
+// into the source tree, as every other stored expectation is blessed.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "output_runs.h"
+#include "support/run_lex.h"
+#include "token/output_runs.h"
 
 namespace velto {
 namespace {
@@ -33,7 +36,7 @@ Lexed lex_all() {
     EXPECT_EQ(n, run.size()) << kNames[r];
     uint32_t group_first = static_cast<uint32_t>(all.groups.size());
     for (uint32_t i = 0; i < n; ++i)
-      if (run[i].kind == VELTO_OPEN || run[i].kind == VELTO_CLOSE) all.groups.push_back(static_cast<uint8_t>(i));
+      if (run[i].code == VELTO_OPEN || run[i].code == VELTO_CLOSE) all.groups.push_back(static_cast<uint8_t>(i));
     all.places.push_back({static_cast<uint32_t>(all.tokens.size()), n, group_first,
                           static_cast<uint32_t>(all.groups.size()) - group_first});
     all.tokens.insert(all.tokens.end(), run.begin(), run.end());
@@ -55,8 +58,8 @@ std::string kind_name(uint8_t kind) {
 std::string render(const Lexed& all) {
   std::string out =
       "// The fixed runs of output_runs.h, lexed: written by the C++ test OutputRuns.TableMatchesTexts\n"
-      "// (it writes output_runs_table.h into its working directory when a text has changed). Included\n"
-      "// by output_runs.h alone, inside its namespace.\n"
+      "// when run with VELTO_BLESS=1 after a text has changed. Included by output_runs.h alone, inside\n"
+      "// its namespace.\n"
       "// clang-format off\n"
       "inline constexpr velto_token kTokens[] = {\n";
   for (uint32_t r = 0; r < all.places.size(); ++r) {
@@ -64,7 +67,7 @@ std::string render(const Lexed& all) {
     for (uint32_t i = 0; i < all.places[r][1]; ++i) {
       const velto_token& t = all.tokens[all.places[r][0] + i];
       std::string match = t.match == kRunUnpaired ? "kRunUnpaired" : std::to_string(t.match);
-      out += "  {" + kind_name(t.kind) + ", " + std::to_string(t.flag) + ", 0, " + std::to_string(t.ch) + ", " +
+      out += "  {" + kind_name(t.code) + ", " + std::to_string(t.flag) + ", 0, " + std::to_string(t.ch) + ", " +
              std::to_string(t.text) + ", " + std::to_string(t.len) + ", 0, 0, 0, 0, " + match + "},\n";
     }
   }
@@ -84,7 +87,7 @@ std::string render(const Lexed& all) {
 }
 
 bool same(const velto_token& a, const velto_token& b) {
-  return a.kind == b.kind && a.flag == b.flag && a.ch == b.ch && a.text == b.text && a.len == b.len &&
+  return a.code == b.code && a.flag == b.flag && a.ch == b.ch && a.text == b.text && a.len == b.len &&
          a.span == b.span && a.span_open == b.span_open && a.span_close == b.span_close && a.tree == b.tree &&
          a.match == b.match;
 }
@@ -97,9 +100,20 @@ TEST(OutputRuns, TableMatchesTexts) {
   for (size_t g = 0; equal && g < all.groups.size(); ++g) equal = all.groups[g] == runs::kGroups[g];
   for (size_t r = 0; equal && r < all.places.size(); ++r)
     for (int k = 0; k < 4; ++k) equal = equal && all.places[r][k] == runs::kPlaces[r][k];
-  if (!equal) std::ofstream("output_runs_table.h") << render(all);
-  EXPECT_TRUE(equal) << "src/output_runs_table.h is stale: the new table is in output_runs_table.h in the "
-                        "test's working directory";
+  if (equal) return;
+  const char* bless = std::getenv("VELTO_BLESS");
+  const std::string path = VELTO_SOURCE_DIR "/src/token/output_runs_table.h";
+  if (bless && std::string_view(bless) == "1") {
+    std::ofstream file(path);
+    file << render(all);
+    file.close();
+    EXPECT_TRUE(file.good()) << "could not write " << path;
+    std::printf("wrote %s: rebuild to compile the core with it\n", path.c_str());
+    return;
+  }
+  ADD_FAILURE() << "src/token/output_runs_table.h does not match the texts of output_runs.h: run the C++ tests "
+                   "with VELTO_BLESS=1 (or VELTO_BLESS=1 bash scripts/test.sh) to write the new table, then "
+                   "rebuild";
 }
 
 // Every run reads back as its text, and the shared text is every text in a row.
@@ -118,13 +132,13 @@ TEST(OutputRuns, RunsSpellTheirTexts) {
     for (uint32_t i = 0; i < v.count; ++i) {
       const velto_token& t = v.tokens[i];
       if (!spelled.empty()) spelled += ' ';
-      if (t.kind == VELTO_IDENT) {
+      if (t.code == VELTO_IDENT) {
         spelled += std::string(v.text.data() + t.text, t.len);
-      } else if (t.kind == VELTO_PUNCT) {
+      } else if (t.code == VELTO_PUNCT) {
         spelled += static_cast<char>(t.ch);
         if (t.flag) spelled += static_cast<char>(v.tokens[++i].ch); // the joint pair: `::`, `->`, `||`
       } else {
-        bool open = t.kind == VELTO_OPEN;
+        bool open = t.code == VELTO_OPEN;
         int delim = t.flag == VELTO_PAREN ? 0 : t.flag == VELTO_BRACKET ? 1 : 2;
         spelled += "([{)]}"[delim + (open ? 0 : 3)];
         if (t.match != kRunUnpaired) {

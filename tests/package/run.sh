@@ -20,7 +20,7 @@ cargo package -q --offline -p velto_impl -p velto --target-dir "$root/target/pac
 
 cargo package -q --offline --list -p velto_impl --target-dir "$root/target/package-test" >"$tmp/impl.txt"
 cargo package -q --offline --list -p velto --target-dir "$root/target/package-test" >"$tmp/velto.txt"
-for file in $(git ls-files 'src/*.cpp' 'src/*.h') build.rs src/lib/macros.rs LICENSE-MIT LICENSE-APACHE \
+for file in $(git ls-files 'src/*.cpp' 'src/*.h') build.rs bridge/macros.rs LICENSE-MIT LICENSE-APACHE \
   velto/README.md CHANGELOG.md; do
   grep -qx "$file" "$tmp/impl.txt" || fail "velto_impl's package lacks $file"
 done

@@ -30,7 +30,7 @@ std::string differences(const velto_stream& got, const velto_stream& want) {
   for (size_t i = 0; i < got.len; ++i) {
     const velto_token &g = got.tokens[i], &w = want.tokens[i];
     std::string_view gt(got.text + g.text, g.len), wt(want.text + w.text, w.len);
-    if (g.kind != w.kind || g.flag != w.flag || g.ch != w.ch || gt != wt || g.span != w.span ||
+    if (g.code != w.code || g.flag != w.flag || g.ch != w.ch || gt != wt || g.span != w.span ||
         g.span_open != w.span_open || g.span_close != w.span_close || g.match != w.match)
       return "entry " + std::to_string(i);
   }

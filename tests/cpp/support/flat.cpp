@@ -15,7 +15,7 @@ namespace {
 bool names_input_tree(uint32_t tree, const velto_stream& in) {
   for (size_t i = 0; i < in.len; ++i) {
     const velto_token& t = in.tokens[i];
-    if (t.tree == tree && t.kind != VELTO_CLOSE) return true;
+    if (t.tree == tree && t.code != VELTO_CLOSE) return true;
   }
   return false;
 }
@@ -23,7 +23,7 @@ bool names_input_tree(uint32_t tree, const velto_stream& in) {
 bool names_argument_leaf(uint32_t tree, const velto_stream* args) {
   for (size_t i = 0; args && i < args->len; ++i) {
     const velto_token& t = args->tokens[i];
-    if (t.tree == tree && t.kind < VELTO_OPEN) return true;
+    if (t.tree == tree && t.code < VELTO_OPEN) return true;
   }
   return false;
 }
@@ -37,12 +37,12 @@ std::string answer_fault(const velto_stream& out, const velto_stream& item, cons
   for (size_t i = 0; i < out.len; ++i) {
     const velto_token& t = out.tokens[i];
     std::string at = " at entry " + std::to_string(i);
-    switch (t.kind) {
+    switch (t.code) {
       case VELTO_IDENT:
       case VELTO_LITERAL:
       case VELTO_STRING:
         if (size_t(t.text) + t.len > out.text_len) return "text out of range" + at;
-        if (t.kind != VELTO_STRING && t.len == 0) return "empty text" + at;
+        if (t.code != VELTO_STRING && t.len == 0) return "empty text" + at;
         break;
       case VELTO_PUNCT:
         if (t.ch == 0 || t.ch >= 0x80) return "odd punctuation" + at;
@@ -63,7 +63,7 @@ std::string answer_fault(const velto_stream& out, const velto_stream& item, cons
           return "reuses tree " + std::to_string(t.tree) + " not in the item" + at;
         break;
       }
-      default: return "unknown kind " + std::to_string(t.kind) + at;
+      default: return "unknown kind " + std::to_string(t.code) + at;
     }
   }
   if (!open.empty()) return "unclosed group at entry " + std::to_string(open.back());
@@ -79,7 +79,7 @@ std::string answer_text(const velto_stream& out) {
     if (!r.empty()) r.push_back(' ');
     std::string_view text;
     if (t.len != 0 && size_t(t.text) + t.len <= out.text_len) text = std::string_view(out.text + t.text, t.len);
-    switch (t.kind) {
+    switch (t.code) {
       case VELTO_IDENT:
       case VELTO_LITERAL: r += text; break;
       case VELTO_STRING: r += "\"" + std::string(text) + "\""; break;

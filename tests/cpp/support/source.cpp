@@ -134,7 +134,7 @@ class Lexer {
   // ways through `match`.
   void leaf(Kind kind, std::string_view text, Pos start, Pos end, char32_t ch = 0, bool joint = false) {
     velto_token t{};
-    t.kind = static_cast<uint8_t>(kind);
+    t.code = static_cast<uint8_t>(kind);
     t.flag = joint ? 1 : 0;
     t.ch = ch;
     t.text = static_cast<uint32_t>(text_.size());
@@ -147,7 +147,7 @@ class Lexer {
 
   void push_open(Delim delim, SpanId whole, SpanId open, SpanId close) {
     velto_token t{};
-    t.kind = VELTO_OPEN;
+    t.code = VELTO_OPEN;
     t.flag = static_cast<uint8_t>(delim);
     t.span = whole;
     t.span_open = open;
@@ -481,7 +481,7 @@ class Renderer {
     };
     for (const velto_token& t : out.tokens()) {
       auto delim = static_cast<Delim>(t.flag & 3);
-      switch (t.kind) {
+      switch (t.code) {
         case VELTO_IDENT:
         case VELTO_LITERAL: add(std::string(text_of(t)), t.span); break;
         case VELTO_STRING: add(string_literal(text_of(t)), t.span); break;
@@ -494,7 +494,7 @@ class Renderer {
           else
             add("<no tree " + std::to_string(t.tree) + ">", t.span);
           break;
-        default: add("<bad kind " + std::to_string(t.kind) + ">", t.span); break;
+        default: add("<bad kind " + std::to_string(t.code) + ">", t.span); break;
       }
     }
     return result_;

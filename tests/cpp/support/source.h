@@ -35,7 +35,7 @@ namespace velto::test {
 // entry's delimiter and spans, no tree, and the two entries linked to each other.
 inline void append_close(std::vector<velto_token>& tokens, size_t open) {
   velto_token t = tokens[open];
-  t.kind = VELTO_CLOSE;
+  t.code = VELTO_CLOSE;
   t.tree = kNoTree;
   t.match = static_cast<uint32_t>(open);
   tokens[open].match = static_cast<uint32_t>(tokens.size());

@@ -369,6 +369,8 @@ fn expand(call: impl FnOnce(&mut Host) -> *mut RawOutput) -> TokenStream {
     }
 }
 
+/// The core's internal error, token for token: the C++ test
+/// `ErrorRender.TheBridgesInternalErrorIsTheCoresShape` reads this text and checks it.
 fn internal_error() -> TokenStream {
     "::core::compile_error! { \"velto: internal error while expanding this macro\" }"
         .parse()

@@ -1,6 +1,6 @@
 // The fixed runs of output_runs.h, lexed: written by the C++ test OutputRuns.TableMatchesTexts
-// (it writes output_runs_table.h into its working directory when a text has changed). Included
-// by output_runs.h alone, inside its namespace.
+// when run with VELTO_BLESS=1 after a text has changed. Included by output_runs.h alone, inside
+// its namespace.
 // clang-format off
 inline constexpr velto_token kTokens[] = {
   // kImpl
@@ -40,43 +40,20 @@ inline constexpr velto_token kTokens[] = {
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_IDENT, 0, 0, 0, 94, 4, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  // kVeltoMutHead
-  {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3},
-  {VELTO_IDENT, 0, 0, 0, 104, 6, 0, 0, 0, 0, 0},
-  {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-  {VELTO_IDENT, 0, 0, 0, 113, 2, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 116, 9, 0, 0, 0, 0, 0},
-  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15},
-  {VELTO_IDENT, 0, 0, 0, 128, 5, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 138, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 142, 4, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 150, 4, 0, 0, 0, 0, 0},
-  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6},
-  {VELTO_PUNCT, 1, 0, 45, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 162, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 166, 4, 0, 0, 0, 0, 0},
-  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kTrivialOpen
-  {VELTO_IDENT, 0, 0, 0, 172, 2, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 175, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 100, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 103, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kAssertTrivial
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 185, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 113, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 194, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 122, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 207, 14, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 135, 14, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -90,156 +67,179 @@ inline constexpr velto_token kTokens[] = {
   // kLayoutHead
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 6},
-  {VELTO_IDENT, 0, 0, 0, 238, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 166, 3, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
-  {VELTO_IDENT, 0, 0, 0, 244, 16, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 172, 16, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 14},
-  {VELTO_IDENT, 0, 0, 0, 271, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 199, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 13},
-  {VELTO_IDENT, 0, 0, 0, 279, 14, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 207, 14, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9},
-  {VELTO_IDENT, 0, 0, 0, 298, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 226, 3, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 305, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 233, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 314, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 242, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 327, 13, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 255, 13, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 346, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 274, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 355, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 283, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 368, 13, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 296, 13, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 387, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 315, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 394, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 322, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 402, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 330, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kLayoutTail
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 415, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 343, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 424, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 352, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 437, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 365, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 377, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 387, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 397, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 406, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 419, 6, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 431, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 439, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_IDENT, 0, 0, 0, 449, 4, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 459, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 469, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 459, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 478, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 468, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 491, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 481, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 503, 4, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 511, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 493, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 521, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 503, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 531, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 514, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 540, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 523, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 553, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 536, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 565, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 548, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 556, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 575, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 566, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 586, 5, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 595, 9, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 608, 6, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 620, 4, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 628, 4, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 638, 5, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 646, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 574, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kVeltoBody
-  {VELTO_IDENT, 0, 0, 0, 659, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 587, 6, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 18},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 17},
-  {VELTO_IDENT, 0, 0, 0, 674, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 680, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 602, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 608, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 685, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 691, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 613, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 619, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 699, 4, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 704, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 627, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 632, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 709, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 715, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 637, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 643, 4, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  // kVeltoMutHead
+  {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3},
+  {VELTO_IDENT, 0, 0, 0, 657, 6, 0, 0, 0, 0, 0},
+  {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+  {VELTO_IDENT, 0, 0, 0, 666, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 669, 9, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15},
+  {VELTO_IDENT, 0, 0, 0, 681, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 691, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 695, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 703, 4, 0, 0, 0, 0, 0},
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6},
+  {VELTO_PUNCT, 1, 0, 45, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 715, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 719, 4, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kVeltoMutBody
   {VELTO_IDENT, 0, 0, 0, 725, 6, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 19},
@@ -343,22 +343,53 @@ inline constexpr velto_token kTokens[] = {
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  // kByValueCheckOpen
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_IDENT, 0, 0, 0, 1065, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1069, 1, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
+  // kByValueColon
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  // kByValueCheckHead
+  {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1082, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1091, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1104, 21, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  // kTypeComma
+  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
+  // kTypeEnd
+  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
+  // kParenOpen
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  // kParenClose
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kCheckEnd
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1069, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1073, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1140, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1144, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1080, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1151, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1089, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1160, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1102, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1173, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -369,58 +400,35 @@ inline constexpr velto_token kTokens[] = {
   // kAllowUnusedUnsafe
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 6},
-  {VELTO_IDENT, 0, 0, 0, 1128, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1199, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
-  {VELTO_IDENT, 0, 0, 0, 1136, 13, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1207, 13, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kAllowTransmute
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9},
-  {VELTO_IDENT, 0, 0, 0, 1157, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1228, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8},
-  {VELTO_IDENT, 0, 0, 0, 1165, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1236, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1175, 20, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1246, 20, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kUnsafe
-  {VELTO_IDENT, 0, 0, 0, 1199, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1270, 6, 0, 0, 0, 0, 0},
   // kTransmuteHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1210, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1281, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1219, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1290, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1232, 9, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
-  // kByValueCheckOpen
-  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 1248, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1252, 1, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
-  // kByValueColon
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  // kByValueCheckHead
-  {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1265, 5, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1274, 9, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1287, 21, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1303, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -428,33 +436,25 @@ inline constexpr velto_token kTokens[] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1318, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1322, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1327, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1331, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1340, 18, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1344, 18, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
-  // kTypeComma
-  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
-  // kTypeEnd
-  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   // kBodyEnd
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  // kParenOpen
-  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  // kParenClose
-  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
 };
 inline constexpr uint8_t kGroups[] = {
-  0, 2, 4, 7, 15, 20, 1, 3, 6, 15, 21, 2, 1, 2, 0, 1, 3, 5, 6, 7, 9, 11, 13, 14,
-  45, 81, 83, 1, 4, 17, 18, 19, 1, 5, 18, 19, 20, 21, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4,
-  6, 0, 0, 1, 1, 3, 0, 6, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 1, 0, 0,
-  1, 0, 0,
+  0, 2, 4, 7, 15, 20, 2, 1, 2, 0, 1, 3, 5, 6, 7, 9, 11, 13, 14, 45, 81, 83, 1, 4,
+  17, 18, 19, 1, 3, 6, 15, 21, 1, 5, 18, 19, 20, 21, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4,
+  6, 0, 0, 1, 1, 3, 0, 6, 0, 1, 0, 0, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0,
+  0, 0, 1,
 };
 // Per run: first token, token count, first group entry, group entry count.
 inline constexpr uint32_t kPlaces[][4] = {
@@ -462,14 +462,14 @@ inline constexpr uint32_t kPlaces[][4] = {
   {1, 7, 0, 0}, // kVeltoFor
   {8, 4, 0, 1}, // kTypeFrom
   {12, 21, 1, 5}, // kVeltoHead
-  {33, 22, 6, 5}, // kVeltoMutHead
-  {55, 3, 11, 1}, // kTrivialOpen
-  {58, 12, 12, 0}, // kAssertTrivial
-  {70, 4, 12, 2}, // kAssertTrivialEnd
-  {74, 1, 14, 1}, // kClose
-  {75, 46, 15, 10}, // kLayoutHead
-  {121, 84, 25, 2}, // kLayoutTail
-  {205, 20, 27, 5}, // kVeltoBody
+  {33, 3, 6, 1}, // kTrivialOpen
+  {36, 12, 7, 0}, // kAssertTrivial
+  {48, 4, 7, 2}, // kAssertTrivialEnd
+  {52, 1, 9, 1}, // kClose
+  {53, 46, 10, 10}, // kLayoutHead
+  {99, 84, 20, 2}, // kLayoutTail
+  {183, 20, 22, 5}, // kVeltoBody
+  {203, 22, 27, 5}, // kVeltoMutHead
   {225, 22, 32, 6}, // kVeltoMutBody
   {247, 11, 38, 5}, // kCustomHead
   {258, 6, 43, 2}, // kCustomMarker
@@ -481,20 +481,20 @@ inline constexpr uint32_t kPlaces[][4] = {
   {291, 3, 50, 2}, // kCustomEnd
   {294, 4, 52, 2}, // kInline
   {298, 19, 54, 2}, // kCheckHead
-  {317, 18, 56, 1}, // kCheckEnd
-  {335, 3, 57, 2}, // kMarkerEnd
-  {338, 7, 59, 4}, // kAllowUnusedUnsafe
-  {345, 10, 63, 4}, // kAllowTransmute
-  {355, 1, 67, 0}, // kUnsafe
-  {356, 13, 67, 1}, // kTransmuteHead
-  {369, 5, 68, 1}, // kByValueCheckOpen
-  {374, 1, 69, 0}, // kByValueColon
-  {375, 14, 69, 1}, // kByValueCheckHead
-  {389, 13, 70, 1}, // kTransmuteByValueHead
-  {402, 1, 71, 0}, // kTypeComma
-  {403, 1, 71, 0}, // kTypeEnd
-  {404, 2, 71, 2}, // kBodyEnd
-  {406, 1, 73, 1}, // kParenOpen
-  {407, 1, 74, 1}, // kParenClose
+  {317, 5, 56, 1}, // kByValueCheckOpen
+  {322, 1, 57, 0}, // kByValueColon
+  {323, 14, 57, 1}, // kByValueCheckHead
+  {337, 1, 58, 0}, // kTypeComma
+  {338, 1, 58, 0}, // kTypeEnd
+  {339, 1, 58, 1}, // kParenOpen
+  {340, 1, 59, 1}, // kParenClose
+  {341, 18, 60, 1}, // kCheckEnd
+  {359, 3, 61, 2}, // kMarkerEnd
+  {362, 7, 63, 4}, // kAllowUnusedUnsafe
+  {369, 10, 67, 4}, // kAllowTransmute
+  {379, 1, 71, 0}, // kUnsafe
+  {380, 13, 71, 1}, // kTransmuteHead
+  {393, 13, 72, 1}, // kTransmuteByValueHead
+  {406, 2, 73, 2}, // kBodyEnd
 };
 // clang-format on

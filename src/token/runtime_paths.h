@@ -1,7 +1,7 @@
 // Names in the runtime crate `velto` that generated code refers to, always by absolute path. The
 // fixed runs of the generators are written with these macros, so that each name is spelled once.
-#ifndef VELTO_RUNTIME_PATHS_H
-#define VELTO_RUNTIME_PATHS_H
+#ifndef VELTO_TOKEN_RUNTIME_PATHS_H
+#define VELTO_TOKEN_RUNTIME_PATHS_H
 
 #define VELTO_RT_CRATE ":: velto"                // `::velto`
 #define VELTO_RT_PRIVATE ":: velto :: __private" // `::velto::__private`

@@ -1,0 +1,128 @@
+// Every fixed run of tokens the generators write, in one table: the derives' implementations and
+// the cast function's body, written as text with the runtime names as macros so that each name is
+// spelled once (runtime_paths.h). The runs share one text, which an output copies once. Each
+// generator's runs stand together in the order it writes them, under the whole of what it
+// generates, so that this file shows all of its fixed text. A changed text needs a new table
+// (output_runs_table.h): `VELTO_BLESS=1 bash scripts/test.sh`, or the C++ tests alone with
+// VELTO_BLESS=1 set, writes it.
+#ifndef VELTO_TOKEN_OUTPUT_RUNS_H
+#define VELTO_TOKEN_OUTPUT_RUNS_H
+
+#include "token/run.h"
+#include "token/runtime_paths.h"
+
+// clang-format off
+
+// The Velto derive, in the order it writes them. `<...>` is what the input gives, `[...]` what
+// only some inputs get, and the function is written twice, as `velto` and as `velto_mut` (with
+// `&mut`, `*mut` and the impl's closing brace):
+//
+//   impl <impl generics> ::velto::Velto for <name><type generics> <where clause> {
+//     type From = <field type>;
+//     #[inline] fn velto(_from: &Self::From) -> &Self {
+//       [if false { ::velto::__private::assert_trivial::<<trivial field type>>(); ... }]
+//       #[cfg(debug_assertions)] {
+//         #[allow(unused_imports)] use ::velto::__private::LayoutUnsized;
+//         ::velto::__private::assert_layout::<Self, Self::From>("<name>",
+//           ::velto::__private::Layout::<Self>::SIZE, ...::<Self::From>::SIZE,
+//           ...::<Self>::ALIGN, ...::<Self::From>::ALIGN, _from, );
+//       }
+//       unsafe { &*(_from as *const Self::From as *const Self) }
+//     }
+//   }
+#define VELTO_RUNS_VELTO(X) \
+  X(kImpl, "impl") \
+  X(kVeltoFor, VELTO_RT_VELTO_TRAIT " for") \
+  X(kTypeFrom, "{ type " VELTO_RT_FROM " =") \
+  X(kVeltoHead, "; # [ inline ] fn " VELTO_RT_VELTO " ( _from : & Self :: " VELTO_RT_FROM " ) -> & Self {") \
+  X(kTrivialOpen, "if false {") \
+  X(kAssertTrivial, VELTO_RT_ASSERT_TRIVIAL " :: <") \
+  X(kAssertTrivialEnd, "> ( ) ;") \
+  X(kClose, "}") \
+  X(kLayoutHead, "# [ cfg ( debug_assertions ) ] { # [ allow ( unused_imports ) ] use " VELTO_RT_LAYOUT_UNSIZED " ; " VELTO_RT_ASSERT_LAYOUT " :: < Self , Self :: " VELTO_RT_FROM " > (") \
+  X(kLayoutTail, ", " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_ALIGN " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_ALIGN " , _from , ) ; }") \
+  X(kVeltoBody, "unsafe { & * ( _from as * const Self :: " VELTO_RT_FROM " as * const Self ) } }") \
+  X(kVeltoMutHead, "# [ inline ] fn " VELTO_RT_VELTO_MUT " ( _from : & mut Self :: " VELTO_RT_FROM " ) -> & mut Self {") \
+  X(kVeltoMutBody, "unsafe { & mut * ( _from as * mut Self :: " VELTO_RT_FROM " as * mut Self ) } } }")
+
+// The VeltoCustom derive, which also writes kAssertTrivial and kAssertTrivialEnd above:
+//
+//   const _: () = {
+//     #[non_exhaustive] <visibility> struct VeltoCurrentCrate {}
+//     unsafe impl <impl generics> ::velto::__private::VeltoCustom<<field type>>
+//         for <name><type generics> <where clause> {
+//       type CurrentCrate = VeltoCurrentCrate;
+//       [const __static_assert: () = { ::velto::__private::assert_trivial::<<trivial field type>>(); ... };]
+//     }
+//   };
+#define VELTO_RUNS_VELTO_CUSTOM(X) \
+  X(kCustomHead, "const _ : ( ) = { # [ non_exhaustive ]") \
+  X(kCustomMarker, "struct " VELTO_RT_MARKER_STRUCT " { } unsafe impl") \
+  X(kCustomTrait, VELTO_RT_VELTO_CUSTOM_TRAIT " <") \
+  X(kCustomFor, "> for") \
+  X(kCustomBody, "{ type " VELTO_RT_CURRENT_CRATE_NAME " = " VELTO_RT_MARKER_STRUCT " ;") \
+  X(kStaticAssert, "const " VELTO_RT_STATIC_ASSERT " : ( ) = {") \
+  X(kStaticAssertEnd, "} ;") \
+  X(kCustomEnd, "} } ;")
+
+// The cast function: `#[inline]` unless the declaration has it, the declaration's signature, then
+// the body. `<From>` and `<To>` are the argument's and the result's type, `<arg>` the argument;
+// an argument whose type is not written as a reference takes the by-value lines instead:
+//
+//   [#[inline]] <signature> {
+//     let _ = || { ::velto::__private::velto_custom::<<From>, <To>>(<arg>);
+//     (by value: let _ = |<arg>: <From>| { ::velto::__private::velto_custom_by_value::<<From>, <To>>(<arg>);)
+//     }; let _ = ::velto::__private::CurrentCrate::<<From>, <To>> {};
+//     [#[allow(unused_unsafe)]] #[allow(clippy::transmute_ptr_to_ptr)]
+//     unsafe { ::velto::__private::transmute::<<From>, <To>>(<arg>) }
+//     (by value: unsafe { ::velto::__private::transmute_by_value::<<From>, <To>>(<arg>) })
+//   }
+#define VELTO_RUNS_CAST_FN(X) \
+  X(kInline, "# [ inline ]") \
+  X(kCheckHead, "{ let _ = || { " VELTO_RT_CAST_CHECK " :: <") \
+  X(kByValueCheckOpen, "{ let _ = |") \
+  X(kByValueColon, ":") \
+  X(kByValueCheckHead, "| { " VELTO_RT_CAST_CHECK_BY_VALUE " :: <") \
+  X(kTypeComma, ",") \
+  X(kTypeEnd, ">") \
+  X(kParenOpen, "(") \
+  X(kParenClose, ")") \
+  X(kCheckEnd, "; } ; let _ = " VELTO_RT_CURRENT_CRATE " :: <") \
+  X(kMarkerEnd, "{ } ;") \
+  X(kAllowUnusedUnsafe, "# [ allow ( unused_unsafe ) ]") \
+  X(kAllowTransmute, "# [ allow ( clippy :: transmute_ptr_to_ptr ) ]") \
+  X(kUnsafe, "unsafe") \
+  X(kTransmuteHead, "{ " VELTO_RT_TRANSMUTE " :: <") \
+  X(kTransmuteByValueHead, "{ " VELTO_RT_TRANSMUTE_BY_VALUE " :: <") \
+  X(kBodyEnd, "} }")
+
+#define VELTO_OUTPUT_RUNS(X) VELTO_RUNS_VELTO(X) VELTO_RUNS_VELTO_CUSTOM(X) VELTO_RUNS_CAST_FN(X)
+// clang-format on
+
+namespace velto::runs {
+
+#define VELTO_RUN_ID(name, text) name##_id,
+enum : uint32_t { VELTO_OUTPUT_RUNS(VELTO_RUN_ID) kRunCount };
+#undef VELTO_RUN_ID
+
+#define VELTO_RUN_TEXT(name, text) text,
+inline constexpr const char* kTexts[] = {VELTO_OUTPUT_RUNS(VELTO_RUN_TEXT)};
+#undef VELTO_RUN_TEXT
+
+// Every text in a row, one literal: no character of it is read while compiling.
+#define VELTO_RUN_JOINED(name, text) text
+inline constexpr char kText[] = VELTO_OUTPUT_RUNS(VELTO_RUN_JOINED);
+#undef VELTO_RUN_JOINED
+
+#include "token/output_runs_table.h"
+
+#define VELTO_RUN_DEFINE(name, text)                                                    \
+  inline constexpr RunView name{kTokens + kPlaces[name##_id][0], kPlaces[name##_id][1], \
+                                kGroups + kPlaces[name##_id][2], kPlaces[name##_id][3], \
+                                Str(kText, sizeof(kText) - 1)};
+VELTO_OUTPUT_RUNS(VELTO_RUN_DEFINE)
+#undef VELTO_RUN_DEFINE
+
+} // namespace velto::runs
+
+#endif
