@@ -237,10 +237,9 @@ Result<ParsedGroup> Parser::parse_group(Delim delim) {
 }
 
 Result<const Token*> Parser::skip_group(Delim delim) {
-  auto group = parse_group(delim);
-  if (!group) return group.take_error();
-  group->content.keep_whole();
-  return group->open;
+  VELTO_TRY_LET(group, parse_group(delim));
+  group.content.keep_whole();
+  return group.open;
 }
 
 const Token* Parser::first_remaining(bool* in_none) const {

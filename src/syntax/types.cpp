@@ -59,10 +59,9 @@ Status type_bound(Parser& p) {
     return success();
   }
   if (p.peek_group(Delim::Paren)) {
-    auto group = p.parse_group(Delim::Paren);
-    if (!group) return group.take_error();
-    VELTO_TRY(type_bound(group->content));
-    p.finish(group->content);
+    VELTO_TRY_LET(group, p.parse_group(Delim::Paren));
+    VELTO_TRY(type_bound(group.content));
+    p.finish(group.content);
     return success();
   }
   if (p.peek_keyword("use")) return type_precise_capture(p);
@@ -99,9 +98,8 @@ Type type_done(Type ty, const Parser& p, TypeKind kind) {
 
 // `(`: the unit type, a tuple, or a parenthesized type.
 Result<Type> type_tuple(Parser& p, Type ty, bool allow_plus) {
-  auto group = p.parse_group(Delim::Paren);
-  if (!group) return group.take_error();
-  Parser& c = group->content;
+  VELTO_TRY_LET(group, p.parse_group(Delim::Paren));
+  Parser& c = group.content;
   if (c.at_end()) {
     p.finish(c);
     ty.tuple_elems = 0;
@@ -121,8 +119,7 @@ Result<Type> type_tuple(Parser& p, Type ty, bool allow_plus) {
   p.finish(c);
   if (!tuple) {
     // `(Trait) + Send`: a parenthesized bound starting a trait object
-    auto tail = type_plus_tail(p, allow_plus);
-    if (!tail) return tail.take_error();
+    VELTO_TRY(type_plus_tail(p, allow_plus));
     return type_done(ty, p, TypeKind::Other);
   }
   ty.tuple_elems = count;
@@ -131,9 +128,8 @@ Result<Type> type_tuple(Parser& p, Type ty, bool allow_plus) {
 
 // `[T]` or `[T; N]`.
 Result<Type> type_slice(Parser& p, Type ty) {
-  auto group = p.parse_group(Delim::Bracket);
-  if (!group) return group.take_error();
-  Parser& c = group->content;
+  VELTO_TRY_LET(group, p.parse_group(Delim::Bracket));
+  Parser& c = group.content;
   VELTO_TRY(type_parse(c, true));
   if (c.peek_punct(";")) {
     VELTO_TRY(c.parse_punct(";"));
@@ -151,9 +147,8 @@ Result<Type> type_fn_pointer(Parser& p, Type ty) {
     if (p.peek_literal()) VELTO_TRY(p.parse_literal());
   }
   VELTO_TRY(p.parse_keyword("fn"));
-  auto group = p.parse_group(Delim::Paren);
-  if (!group) return group.take_error();
-  Parser& c = group->content;
+  VELTO_TRY_LET(group, p.parse_group(Delim::Paren));
+  Parser& c = group.content;
   for (Separated list(c); list.next() && !c.at_end();) {
     VELTO_TRY(type_skip_attributes(c));
     // An optional name: `name:` or `_:` (`mut name:` too, which a later check refuses).
@@ -185,8 +180,7 @@ Result<Type> type_fn_pointer(Parser& p, Type ty) {
 Result<Type> type_trait_object(Parser& p, Type ty, bool allow_plus) {
   if (!type_can_begin_bound(p)) return p.error_expected(msg::kTraitBound);
   VELTO_TRY(type_bound(p));
-  auto tail = type_plus_tail(p, allow_plus);
-  if (!tail) return tail.take_error();
+  VELTO_TRY(type_plus_tail(p, allow_plus));
   return type_done(ty, p, TypeKind::Other);
 }
 
@@ -206,9 +200,8 @@ Result<Type> type_qualified(Parser& p, Type ty, bool allow_plus) {
 }
 
 Result<Type> type_path_type(Parser& p, Type ty, bool allow_plus) {
-  auto path = type_path(p, TypePathStyle::Type);
-  if (!path) return path.take_error();
-  return type_after_path(p, ty, *path, allow_plus);
+  VELTO_TRY_LET(path, type_path(p, TypePathStyle::Type));
+  return type_after_path(p, ty, path, allow_plus);
 }
 
 } // namespace
@@ -216,8 +209,7 @@ Result<Type> type_path_type(Parser& p, Type ty, bool allow_plus) {
 bool type_peek_colon(const Parser& p) { return p.peek_punct(":") && !p.peek_punct("::"); }
 
 Status type_skip_attributes(Parser& p) {
-  auto attrs = parse_outer_attributes(p);
-  if (!attrs) return attrs.take_error();
+  VELTO_TRY(parse_outer_attributes(p));
   return success();
 }
 
@@ -248,17 +240,14 @@ Status type_binder(Parser& p) {
 
 Result<Type> type_after_path(Parser& p, Type ty, const Path& path, bool allow_plus) {
   if (!path.last.has_arguments) {
-    auto call = parse_macro_call(p);
-    if (!call) return call.take_error();
-    if (*call) {
-      auto tail = type_plus_tail(p, allow_plus);
-      if (!tail) return tail.take_error();
+    VELTO_TRY_LET(call, parse_macro_call(p));
+    if (call) {
+      VELTO_TRY(type_plus_tail(p, allow_plus));
       return type_done(ty, p, TypeKind::Other);
     }
   }
-  auto tail = type_plus_tail(p, allow_plus);
-  if (!tail) return tail.take_error();
-  if (*tail) return type_done(ty, p, TypeKind::Other);
+  VELTO_TRY_LET(tail, type_plus_tail(p, allow_plus));
+  if (tail) return type_done(ty, p, TypeKind::Other);
   ty.last_ident = path.last.ident;
   return type_done(ty, p, TypeKind::Path);
 }
@@ -278,8 +267,7 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
                      (after.peek_group(Delim::Paren) && !peek_filled_group(after));
     if (!continues) {
       p.advance_to(after);
-      auto tail = type_plus_tail(p, allow_plus);
-      if (!tail) return tail.take_error();
+      VELTO_TRY(type_plus_tail(p, allow_plus));
       return type_done(ty, p, TypeKind::Other);
     }
   }
@@ -323,8 +311,7 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
     // A trait object of old editions that starts with `?Trait` (or `~const Trait`) or a lifetime:
     // `'a + Trait`.
     VELTO_TRY(type_bound(p));
-    auto tail = type_plus_tail(p, allow_plus || lifetime_plus);
-    if (!tail) return tail.take_error();
+    VELTO_TRY(type_plus_tail(p, allow_plus || lifetime_plus));
     return type_done(ty, p, TypeKind::Other);
   }
   if (t->kind() == Kind::Ident) {
@@ -354,8 +341,7 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
       // `for<'a> Trait<'a>`: a trait object with a higher-ranked bound
       if (!type_peek_path_start(p)) return p.error_expected(msg::kTraitBound);
       VELTO_TRY(type_path(p, TypePathStyle::Type));
-      auto tail = type_plus_tail(p, allow_plus);
-      if (!tail) return tail.take_error();
+      VELTO_TRY(type_plus_tail(p, allow_plus));
       return type_done(ty, p, TypeKind::Other);
     }
   }
