@@ -102,7 +102,6 @@ Result<Function> parse_function(Parser& item, const TokenView& args) {
   const Token* open = group.open;
   f.arg_parens = Function::Parens{open->span_open, open->span_close, open->span};
   VELTO_TRY(fn_parse_argument(group.content, item.tokens().partner(*open), f));
-  item.finish(group.content);
 
   VELTO_TRY_ASSIGN(f.return_arrow, item.parse_punct("->"));
   VELTO_TRY_ASSIGN(f.target_ty, parse_type(item));

@@ -49,14 +49,7 @@ Status repr_items(Parser& p, bool& accepted, Error& errors) {
 
 // Runs the item loop over the list's contents as one complete parse scoped by its delimiters.
 Checked repr_list(const TokenView& in, const Attribute& attr, bool& accepted, Error& errors) {
-  const Token* open = attr.list;
-  ParseShared shared(in);
-  Parser p(open + 1, in.partner(*open), open->span_close, true, open->delim(), &shared);
-  Status items = repr_items(p, accepted, errors);
-  if (!items) return move(shared.error);
-  Error leftover = complete_parse_error(p);
-  if (!leftover.empty()) return leftover;
-  return success();
+  return parse_complete_group(in, attr.list, [&](Parser& p) { return repr_items(p, accepted, errors); });
 }
 
 } // namespace

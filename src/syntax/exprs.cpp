@@ -70,7 +70,6 @@ Status expr_list(Parser& c) {
 Status expr_parens(Parser& p) {
   VELTO_TRY_LET(group, p.parse_group(Delim::Paren));
   VELTO_TRY(expr_list(group.content));
-  p.finish(group.content);
   return success();
 }
 
@@ -88,7 +87,6 @@ Status expr_array(Parser& p) {
       VELTO_TRY(expr_list(c));
     }
   }
-  p.finish(c);
   return success();
 }
 
@@ -118,7 +116,6 @@ Status expr_struct_fields(Parser& p) {
       VELTO_TRY(expr_chain(c, false));
     }
   }
-  p.finish(c);
   return success();
 }
 
@@ -303,7 +300,6 @@ Status expr_postfix(Parser& p) {
     } else if (p.peek_group(Delim::Bracket) && !peek_filled_group(p)) {
       VELTO_TRY_LET(group, p.parse_group(Delim::Bracket));
       VELTO_TRY(expr_chain(group.content, false));
-      p.finish(group.content);
     } else {
       return success();
     }

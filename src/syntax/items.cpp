@@ -40,7 +40,6 @@ Result<Attribute> item_attribute(Parser& p, AttrStyle style) {
     attr.args = AttrArgs::NameValue;
     VELTO_TRY_ASSIGN(attr.value, parse_expr(c));
   }
-  p.finish(c);
   attr.range.end = p.cursor();
   return attr;
 }
@@ -93,7 +92,6 @@ Result<Slice<Field>> item_fields(Parser& p, Delim delim, Arena& arena) {
     VELTO_TRY_LET(field, item_field(c, delim == Delim::Brace, arena));
     if (!fields.push(field)) return c.out_of_memory();
   }
-  p.finish(c);
   return item_keep(p, arena, fields);
 }
 
@@ -125,7 +123,6 @@ Status item_variants(Parser& p, DeriveInput& input) {
     VELTO_TRY_LET(variant, item_variant(c, input.arena));
     if (!variants.push(variant)) return c.out_of_memory();
   }
-  p.finish(c);
   VELTO_TRY_ASSIGN(input.variants, item_keep(p, input.arena, variants));
   return success();
 }
@@ -201,19 +198,20 @@ Result<Visibility> parse_visibility(Parser& p) {
     Parser fork = p;
     VELTO_TRY_LET(group, fork.parse_group(Delim::Paren));
     Parser& c = group.content;
-    c.keep_whole(); // a look ahead: only `pub(in path)` records what it leaves
     if (c.peek_keyword("in")) {
       VELTO_TRY(c.parse_keyword("in"));
       VELTO_TRY(parse_mod_path(c));
-      fork.finish(c);
       p.advance_to(fork);
       vis.kind = VisKind::Restricted;
-    } else if (c.peek_keyword("crate") || c.peek_keyword("self") || c.peek_keyword("super")) {
-      Parser word = c;
-      (void)word.parse_ident_any();
-      if (word.at_end()) {
-        p.advance_to(fork);
-        vis.kind = VisKind::Restricted;
+    } else {
+      c.keep_whole(); // a look ahead: only `pub(in path)` records what it leaves
+      if (c.peek_keyword("crate") || c.peek_keyword("self") || c.peek_keyword("super")) {
+        Parser word = c;
+        (void)word.parse_ident_any();
+        if (word.at_end()) {
+          p.advance_to(fork);
+          vis.kind = VisKind::Restricted;
+        }
       }
     }
   }

@@ -62,7 +62,6 @@ Status type_paren_args(Parser& p) {
       VELTO_TRY(type_parse(c, true));
     }
   }
-  p.finish(c);
   if (p.peek_punct("->")) {
     VELTO_TRY(p.parse_punct("->"));
     VELTO_TRY(type_parse(p, false));

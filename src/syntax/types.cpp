@@ -61,7 +61,6 @@ Status type_bound(Parser& p) {
   if (p.peek_group(Delim::Paren)) {
     VELTO_TRY_LET(group, p.parse_group(Delim::Paren));
     VELTO_TRY(type_bound(group.content));
-    p.finish(group.content);
     return success();
   }
   if (p.peek_keyword("use")) return type_precise_capture(p);
@@ -101,7 +100,6 @@ Result<Type> type_tuple(Parser& p, Type ty, bool allow_plus) {
   VELTO_TRY_LET(group, p.parse_group(Delim::Paren));
   Parser& c = group.content;
   if (c.at_end()) {
-    p.finish(c);
     ty.tuple_elems = 0;
     return type_done(ty, p, TypeKind::Tuple);
   }
@@ -116,7 +114,6 @@ Result<Type> type_tuple(Parser& p, Type ty, bool allow_plus) {
       ++count;
     }
   }
-  p.finish(c);
   if (!tuple) {
     // `(Trait) + Send`: a parenthesized bound starting a trait object
     VELTO_TRY(type_plus_tail(p, allow_plus));
@@ -135,7 +132,6 @@ Result<Type> type_slice(Parser& p, Type ty) {
     VELTO_TRY(c.parse_punct(";"));
     VELTO_TRY(parse_expr(c));
   }
-  p.finish(c);
   return type_done(ty, p, TypeKind::Other);
 }
 
@@ -168,7 +164,6 @@ Result<Type> type_fn_pointer(Parser& p, Type ty) {
       VELTO_TRY(type_parse(c, true));
     }
   }
-  p.finish(c);
   if (p.peek_punct("->")) {
     VELTO_TRY(p.parse_punct("->"));
     VELTO_TRY(type_parse(p, false));
