@@ -118,8 +118,7 @@ Status type_generic_arg(Parser& p) {
   if (t && is_name_word(p, *t) && !p.is_ident(*t, "dyn")) {
     // `Name<..> = T` or `Name<..>: Bounds` binds an associated item; anything else is a type
     // whose first segment is already read.
-    Type ty;
-    ty.range.begin = p.cursor();
+    const Token* begin = p.cursor();
     Path path;
     path.range.begin = p.cursor();
     VELTO_TRY_LET(word, p.parse_ident_any());
@@ -137,7 +136,7 @@ Status type_generic_arg(Parser& p) {
       return success();
     }
     VELTO_TRY(type_path_rest(p, TypePathStyle::Type, path));
-    VELTO_TRY(type_after_path(p, ty, path, true));
+    VELTO_TRY(type_after_path(p, begin, path, true));
     return success();
   }
   VELTO_TRY(type_parse(p, true));
