@@ -21,18 +21,11 @@ Result<const Token*> fn_optional_keyword(Parser& p, Str kw) {
 
 // The argument list's content: `name: Type`, one optional comma, and nothing else.
 Status fn_parse_argument(Parser& content, const Token* content_end, Function& f) {
-  auto name = content.parse_ident();
-  if (!name) return name.take_error();
-  f.arg_name = *name;
-  auto colon = content.parse_punct(":");
-  if (!colon) return colon.take_error();
-  f.arg_colon = *colon;
-  auto ty = parse_type(content);
-  if (!ty) return ty.take_error();
-  f.source_ty = ty.take();
+  VELTO_TRY_ASSIGN(f.arg_name, content.parse_ident());
+  VELTO_TRY_ASSIGN(f.arg_colon, content.parse_punct(":"));
+  VELTO_TRY_ASSIGN(f.source_ty, parse_type(content));
   if (content.peek_punct(",")) {
-    auto comma = content.parse_punct(",");
-    if (!comma) return comma.take_error();
+    VELTO_TRY(content.parse_punct(","));
   }
   if (content.at_end()) return success();
   // Everything left is reported as one range; it is consumed so that the leftover-token rule
@@ -58,8 +51,7 @@ Status fn_parse_args(const Parser& item, const TokenView& args, Function& f) {
     // The value: one string literal, or the longest path that stands there.
     Range value{fork.cursor(), fork.cursor()};
     if (fork.peek_literal()) {
-      auto lit = fork.parse_literal();
-      if (!lit) return lit.take_error();
+      VELTO_TRY(fork.parse_literal());
     } else {
       Parser path = fork;
       if (!parse_mod_path(path)) return success();
@@ -86,72 +78,40 @@ Status fn_parse_args(const Parser& item, const TokenView& args, Function& f) {
 Result<Function> parse_function(Parser& item, const TokenView& args) {
   Function f;
   f.tokens = item.tokens();
-  auto attrs = parse_outer_attributes(item);
-  if (!attrs) return attrs.take_error();
-  f.outer_attrs = attrs.take();
+  VELTO_TRY_ASSIGN(f.outer_attrs, parse_outer_attributes(item));
 
-  auto vis = parse_visibility(item);
-  if (!vis) return vis.take_error();
-  f.visibility = vis.take();
+  VELTO_TRY_ASSIGN(f.visibility, parse_visibility(item));
 
-  auto const_kw = fn_optional_keyword(item, "const");
-  if (!const_kw) return const_kw.take_error();
-  f.const_kw = *const_kw;
-  auto async_kw = fn_optional_keyword(item, "async");
-  if (!async_kw) return async_kw.take_error();
-  f.async_kw = *async_kw;
-  auto unsafe_kw = fn_optional_keyword(item, "unsafe");
-  if (!unsafe_kw) return unsafe_kw.take_error();
-  f.unsafe_kw = *unsafe_kw;
+  VELTO_TRY_ASSIGN(f.const_kw, fn_optional_keyword(item, "const"));
+  VELTO_TRY_ASSIGN(f.async_kw, fn_optional_keyword(item, "async"));
+  VELTO_TRY_ASSIGN(f.unsafe_kw, fn_optional_keyword(item, "unsafe"));
 
   if (item.peek_keyword("extern")) {
-    auto extern_kw = item.parse_keyword("extern");
-    if (!extern_kw) return extern_kw.take_error();
-    f.extern_abi.extern_kw = *extern_kw;
+    VELTO_TRY_ASSIGN(f.extern_abi.extern_kw, item.parse_keyword("extern"));
     if (item.peek_literal() && fn_is_str_literal(item, *item.peek_token())) {
-      auto name = item.parse_literal();
-      if (!name) return name.take_error();
-      f.extern_abi.name = *name;
+      VELTO_TRY_ASSIGN(f.extern_abi.name, item.parse_literal());
     }
   }
 
-  auto fn_kw = item.parse_keyword("fn");
-  if (!fn_kw) return fn_kw.take_error();
-  f.fn_kw = *fn_kw;
-  auto fn_name = item.parse_ident();
-  if (!fn_name) return fn_name.take_error();
-  f.fn_name = *fn_name;
+  VELTO_TRY_ASSIGN(f.fn_kw, item.parse_keyword("fn"));
+  VELTO_TRY_ASSIGN(f.fn_name, item.parse_ident());
 
-  auto generics = parse_generics(item);
-  if (!generics) return generics.take_error();
-  f.generics = generics.take();
+  VELTO_TRY_ASSIGN(f.generics, parse_generics(item));
 
-  auto group = item.parse_group(Delim::Paren);
-  if (!group) return group.take_error();
-  const Token* open = group->open;
+  VELTO_TRY_LET(group, item.parse_group(Delim::Paren));
+  const Token* open = group.open;
   f.arg_parens = Function::Parens{open->span_open, open->span_close, open->span};
-  Status argument = fn_parse_argument(group->content, item.tokens().partner(*open), f);
-  if (!argument) return argument.take_error();
-  item.finish(group->content);
+  VELTO_TRY(fn_parse_argument(group.content, item.tokens().partner(*open), f));
 
-  auto arrow = item.parse_punct("->");
-  if (!arrow) return arrow.take_error();
-  f.return_arrow = *arrow;
-  auto target = parse_type(item);
-  if (!target) return target.take_error();
-  f.target_ty = target.take();
+  VELTO_TRY_ASSIGN(f.return_arrow, item.parse_punct("->"));
+  VELTO_TRY_ASSIGN(f.target_ty, parse_type(item));
 
-  auto where = parse_where_clause(item);
-  if (!where) return where.take_error();
-  f.generics.where = where.take();
+  VELTO_TRY_ASSIGN(f.generics.where, parse_where_clause(item));
 
-  auto semicolon = item.parse_punct(";");
-  if (!semicolon) return semicolon.take_error();
-  f.semicolon = *semicolon;
+  VELTO_TRY_ASSIGN(f.semicolon, item.parse_punct(";"));
 
   // Checked last, so that a malformed declaration is what the user hears about first.
-  Status arguments = fn_parse_args(item, args, f);
-  if (!arguments) return arguments.take_error();
+  VELTO_TRY(fn_parse_args(item, args, f));
   return f;
 }
 

@@ -61,14 +61,7 @@ Status crate_attr_items(Parser& p, bool& seen, TokenStream& crate_path, Error& e
 // Runs the item loop over the list's contents as one complete parse scoped by its delimiters.
 Checked crate_attr_list(const TokenView& in, const Attribute& attr, bool& seen, TokenStream& crate_path,
                         Error& errors) {
-  const Token* open = attr.list;
-  ParseShared shared(in);
-  Parser p(open + 1, in.partner(*open), open->span_close, true, open->delim(), &shared);
-  Status items = crate_attr_items(p, seen, crate_path, errors);
-  if (!items) return move(shared.error);
-  Error leftover = complete_parse_error(p);
-  if (!leftover.empty()) return leftover;
-  return success();
+  return parse_complete_group(in, attr.list, [&](Parser& p) { return crate_attr_items(p, seen, crate_path, errors); });
 }
 
 } // namespace

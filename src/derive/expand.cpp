@@ -31,14 +31,9 @@ Outcome<ExpandParts> expand_analyse(const DeriveInput& input) {
     if (!crate) collect(errors, crate.take_error());
     return errors;
   }
-  auto list = fields(input);
-  if (!list) return list.take_error();
-  auto only = only_field_ty(input.tokens, *list);
-  if (!only) return only.take_error();
-  auto trivial = trivial_fields(input.tokens, *list);
-  if (!trivial) return trivial.take_error();
-  parts.field_ty = *only;
-  parts.trivial = trivial.take();
+  VELTO_TRY_LET(list, fields(input));
+  VELTO_TRY_ASSIGN(parts.field_ty, only_field_ty(input.tokens, list));
+  VELTO_TRY_ASSIGN(parts.trivial, trivial_fields(input.tokens, list));
   return parts;
 }
 
@@ -81,29 +76,26 @@ void expand_self_type(TokenStream& out, const DeriveInput& input) {
 } // namespace
 
 Checked expand_velto_into(DeriveInput&& input, TokenStream& out) {
-  auto parts = expand_analyse(input);
-  if (!parts) return parts.take_error();
+  VELTO_TRY_LET(parts, expand_analyse(input));
   // The identifier's text as printed: a raw identifier keeps its `r#`.
   Str name = input.tokens.text(*input.ident);
-  if (!parts->crate_path.empty()) out.set_crate_path(parts->crate_path);
+  if (!parts.crate_path.empty()) out.set_crate_path(parts.crate_path);
 
   put(out, kImpl);
   print_impl_generics(out, input.tokens, input.generics);
   put(out, kVeltoFor);
   expand_self_type(out, input);
   put(out, kTypeFrom);
-  print(out, input.tokens, *parts->field_ty);
-  expand_cast_fn(out, input.tokens, false, name, parts->trivial);
-  expand_cast_fn(out, input.tokens, true, name, parts->trivial); // closes the impl block too
+  print(out, input.tokens, *parts.field_ty);
+  expand_cast_fn(out, input.tokens, false, name, parts.trivial);
+  expand_cast_fn(out, input.tokens, true, name, parts.trivial); // closes the impl block too
   return success();
 }
 
 Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
-  Checked names = check_reserved_names(input);
-  if (!names) return names.take_error();
-  auto parts = expand_analyse(input);
-  if (!parts) return parts.take_error();
-  if (!parts->crate_path.empty()) out.set_crate_path(parts->crate_path);
+  VELTO_TRY(check_reserved_names(input));
+  VELTO_TRY_LET(parts, expand_analyse(input));
+  if (!parts.crate_path.empty()) out.set_crate_path(parts.crate_path);
 
   // The marker is visible only inside this block, so each derive in a module gets its own.
   put(out, kCustomHead);
@@ -111,15 +103,15 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   put(out, kCustomMarker);
   print_impl_generics(out, input.tokens, input.generics);
   put(out, kCustomTrait);
-  print(out, input.tokens, *parts->field_ty);
+  print(out, input.tokens, *parts.field_ty);
   put(out, kCustomFor);
   expand_self_type(out, input);
   put(out, kCustomBody);
   // A constant rather than a function: the cast evaluates it, so its checks hold for a `const fn`
   // cast that is only ever evaluated at compile time as well as for one that is compiled.
-  if (!parts->trivial.empty()) {
+  if (!parts.trivial.empty()) {
     put(out, kStaticAssert);
-    expand_trivial_asserts(out, input.tokens, parts->trivial);
+    expand_trivial_asserts(out, input.tokens, parts.trivial);
     put(out, kStaticAssertEnd);
   }
   put(out, kCustomEnd);

@@ -25,8 +25,7 @@ Outcome<bool> is_explicit_trivial(const TokenView& in, const Field& field) {
   for (const Attribute& attr : field.attrs) {
     if (!attr.path.is_ident(in, "trivial")) continue;
     // Only the first mark counts; later ones on the same field are not looked at.
-    Checked bare = require_path_only(attr);
-    if (!bare) return bare.take_error();
+    VELTO_TRY(require_path_only(attr));
     return true;
   }
   return false;
@@ -53,21 +52,18 @@ Outcome<bool> is_trivial(const TokenView& in, TrivialTest test, const Field& fie
 
 Outcome<TrivialTest> decide_trivial(const TokenView& in, FieldList list) {
   for (const Field& field : list) {
-    auto marked = is_explicit_trivial(in, field);
-    if (!marked) return marked.take_error();
-    if (*marked) return TrivialTest::Explicit;
+    VELTO_TRY_LET(marked, is_explicit_trivial(in, field));
+    if (marked) return TrivialTest::Explicit;
   }
   return TrivialTest::Implicit;
 }
 
 Outcome<const Type*> only_field_ty(const TokenView& in, FieldList list) {
-  auto test = decide_trivial(in, list);
-  if (!test) return test.take_error();
+  VELTO_TRY_LET(test, decide_trivial(in, list));
   const Type* candidate = nullptr;
   for (const Field& field : list) {
-    auto trivial = is_trivial(in, *test, field);
-    if (!trivial) return trivial.take_error();
-    if (*trivial) continue;
+    VELTO_TRY_LET(trivial, is_trivial(in, test, field));
+    if (trivial) continue;
     if (candidate) {
       // A second non-trivial field: no fallback, and later fields are not examined.
       candidate = nullptr;
@@ -80,13 +76,11 @@ Outcome<const Type*> only_field_ty(const TokenView& in, FieldList list) {
 }
 
 Outcome<Vec<const Type*>> trivial_fields(const TokenView& in, FieldList list) {
-  auto test = decide_trivial(in, list);
-  if (!test) return test.take_error();
+  VELTO_TRY_LET(test, decide_trivial(in, list));
   Vec<const Type*> types;
   for (const Field& field : list) {
-    auto trivial = is_trivial(in, *test, field);
-    if (!trivial) return trivial.take_error();
-    if (*trivial && !types.push(&field.ty)) return Error::out_of_memory();
+    VELTO_TRY_LET(trivial, is_trivial(in, test, field));
+    if (trivial && !types.push(&field.ty)) return Error::out_of_memory();
   }
   return types;
 }

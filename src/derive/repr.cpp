@@ -17,16 +17,13 @@ Status repr_refuse(Parser& p, const Path& path, Error& errors) {
   TokenStream extent;
   print(extent, in, path);
   if (p.peek_group(Delim::Paren)) {
-    auto tree = p.parse_tree();
-    if (!tree) return tree.take_error();
-    extent.print(in, Range{*tree, in.tree_end(**tree)});
+    VELTO_TRY_LET(tree, p.parse_tree());
+    extent.print(in, Range{tree, in.tree_end(*tree)});
   } else if (p.peek_punct("=")) {
-    auto eq = p.parse_punct("=");
-    if (!eq) return eq.take_error();
-    auto value = parse_expr(p);
-    if (!value) return value.take_error();
-    extent.reuse(**eq);
-    extent.print(in, *value);
+    VELTO_TRY_LET(eq, p.parse_punct("="));
+    VELTO_TRY_LET(value, parse_expr(p));
+    extent.reuse(*eq);
+    extent.print(in, value);
   }
   Str message = path.is_ident(in, "align") ? msg::kReprAligned : msg::kReprUnrecognized;
   collect(errors, Error::spanning(extent, message));
@@ -37,32 +34,22 @@ Status repr_refuse(Parser& p, const Path& path, Error& errors) {
 // stay ahead of a parse error that ends the loop.
 Status repr_items(Parser& p, bool& accepted, Error& errors) {
   for (Progress step(p); step.next() && !p.at_end();) {
-    auto path = parse_mod_path(p);
-    if (!path) return path.take_error();
+    VELTO_TRY_LET(path, parse_mod_path(p));
     const TokenView& in = p.tokens();
-    if (path->is_ident(in, "transparent") || path->is_ident(in, "C")) {
+    if (path.is_ident(in, "transparent") || path.is_ident(in, "C")) {
       accepted = true;
-    } else if (!path->is_ident(in, "packed")) {
-      Status refused = repr_refuse(p, *path, errors);
-      if (!refused) return refused.take_error();
+    } else if (!path.is_ident(in, "packed")) {
+      VELTO_TRY(repr_refuse(p, path, errors));
     }
     if (p.at_end()) break;
-    auto comma = p.parse_punct(",");
-    if (!comma) return comma.take_error();
+    VELTO_TRY(p.parse_punct(","));
   }
   return success();
 }
 
 // Runs the item loop over the list's contents as one complete parse scoped by its delimiters.
 Checked repr_list(const TokenView& in, const Attribute& attr, bool& accepted, Error& errors) {
-  const Token* open = attr.list;
-  ParseShared shared(in);
-  Parser p(open + 1, in.partner(*open), open->span_close, true, open->delim(), &shared);
-  Status items = repr_items(p, accepted, errors);
-  if (!items) return move(shared.error);
-  Error leftover = complete_parse_error(p);
-  if (!leftover.empty()) return leftover;
-  return success();
+  return parse_complete_group(in, attr.list, [&](Parser& p) { return repr_items(p, accepted, errors); });
 }
 
 } // namespace

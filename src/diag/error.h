@@ -188,6 +188,25 @@ using Checked = Outcome<Unit>;
     if (!velto_try_) return velto_try_.take_error(); \
   } while (0)
 
+// The same for a step whose value the function goes on with. VELTO_TRY_LET names the value where
+// it lies, inside the step's result, so that a group or a type is never moved to be read:
+//   VELTO_TRY_LET(group, p.parse_group(Delim::Paren));   // ParsedGroup& group
+// VELTO_TRY_ASSIGN moves it into a variable, declared there or existing:
+//   VELTO_TRY_ASSIGN(input.generics, parse_generics(p));
+// Each expands to statements, not one: it stands where a declaration may.
+#define VELTO_TRY_LET(name, expr) VELTO_TRY_LET_(VELTO_TRY_NAME_(__LINE__), name, expr)
+#define VELTO_TRY_ASSIGN(lhs, expr) VELTO_TRY_ASSIGN_(VELTO_TRY_NAME_(__LINE__), lhs, expr)
+#define VELTO_TRY_NAME_(line) VELTO_TRY_JOIN_(velto_try_, line)
+#define VELTO_TRY_JOIN_(a, b) a##b
+#define VELTO_TRY_LET_(tmp, name, expr) \
+  auto tmp = (expr);                    \
+  if (!tmp) return tmp.take_error();    \
+  auto& name = *tmp
+#define VELTO_TRY_ASSIGN_(tmp, lhs, expr) \
+  auto tmp = (expr);                      \
+  if (!tmp) return tmp.take_error();      \
+  lhs = move(*tmp)
+
 // Adds `error` to a collection: the first one starts it, later ones are appended.
 inline void collect(Error& into, Error&& error) { into.combine(move(error)); }
 

@@ -68,18 +68,15 @@ Status expr_list(Parser& c) {
 }
 
 Status expr_parens(Parser& p) {
-  auto group = p.parse_group(Delim::Paren);
-  if (!group) return group.take_error();
-  VELTO_TRY(expr_list(group->content));
-  p.finish(group->content);
+  VELTO_TRY_LET(group, p.parse_group(Delim::Paren));
+  VELTO_TRY(expr_list(group.content));
   return success();
 }
 
 // `[a, b]` or `[a; n]`.
 Status expr_array(Parser& p) {
-  auto group = p.parse_group(Delim::Bracket);
-  if (!group) return group.take_error();
-  Parser& c = group->content;
+  VELTO_TRY_LET(group, p.parse_group(Delim::Bracket));
+  Parser& c = group.content;
   if (!c.at_end()) {
     VELTO_TRY(expr_chain(c, false));
     if (c.peek_punct(";")) {
@@ -90,7 +87,6 @@ Status expr_array(Parser& p) {
       VELTO_TRY(expr_list(c));
     }
   }
-  p.finish(c);
   return success();
 }
 
@@ -101,12 +97,10 @@ Status expr_block(Parser& p) {
 
 // The fields of a struct literal: `a: 1`, `a`, `0: x`, `..base`.
 Status expr_struct_fields(Parser& p) {
-  auto group = p.parse_group(Delim::Brace);
-  if (!group) return group.take_error();
-  Parser& c = group->content;
+  VELTO_TRY_LET(group, p.parse_group(Delim::Brace));
+  Parser& c = group.content;
   for (Separated list(c); list.next() && !c.at_end();) {
-    auto attrs = parse_outer_attributes(c);
-    if (!attrs) return attrs.take_error();
+    VELTO_TRY(parse_outer_attributes(c));
     if (c.peek_punct("..")) {
       VELTO_TRY(c.parse_punct(".."));
       if (!c.at_end()) VELTO_TRY(expr_chain(c, false));
@@ -122,7 +116,6 @@ Status expr_struct_fields(Parser& p) {
       VELTO_TRY(expr_chain(c, false));
     }
   }
-  p.finish(c);
   return success();
 }
 
@@ -180,9 +173,8 @@ Status expr_closure(Parser& p) {
 // A path in expression position, then a macro call or a struct literal.
 Status expr_path_tail(Parser& p, bool no_struct, bool has_arguments) {
   if (!has_arguments) {
-    auto call = parse_macro_call(p);
-    if (!call) return call.take_error();
-    if (*call) return success();
+    VELTO_TRY_LET(call, parse_macro_call(p));
+    if (call) return success();
   }
   if (!no_struct && p.peek_group(Delim::Brace)) return expr_struct_fields(p);
   return success();
@@ -198,8 +190,7 @@ Status expr_qualified(Parser& p, bool no_struct) {
   }
   VELTO_TRY(p.parse_punct(">"));
   if (!p.peek_punct("::")) return p.error_expected_punct("::");
-  auto path = parse_expr_path(p);
-  if (!path) return path.take_error();
+  VELTO_TRY(parse_expr_path(p));
   return expr_path_tail(p, no_struct, true);
 }
 
@@ -276,16 +267,14 @@ Status expr_atom(Parser& p, bool no_struct) {
         if (!is_path_word(p, *t)) return p.error_expected(msg::kExpression);
       }
       if (!is_path_word(p, *t)) break;
-      auto path = parse_expr_path(p);
-      if (!path) return path.take_error();
-      return expr_path_tail(p, no_struct, path->last.has_arguments);
+      VELTO_TRY_LET(path, parse_expr_path(p));
+      return expr_path_tail(p, no_struct, path.last.has_arguments);
     }
     default: break;
   }
   if (p.peek_punct("::")) {
-    auto path = parse_expr_path(p);
-    if (!path) return path.take_error();
-    return expr_path_tail(p, no_struct, path->last.has_arguments);
+    VELTO_TRY_LET(path, parse_expr_path(p));
+    return expr_path_tail(p, no_struct, path.last.has_arguments);
   }
   return p.error_expected(msg::kExpression);
 }
@@ -304,16 +293,13 @@ Status expr_postfix(Parser& p) {
       } else {
         const Token* t = p.peek_token();
         if (!t || !is_name_word(p, *t)) return p.error_expected(msg::kIdentifier);
-        auto name = parse_expr_path(p); // the method's name with its turbofish
-        if (!name) return name.take_error();
+        VELTO_TRY(parse_expr_path(p)); // the method's name with its turbofish
       }
     } else if (p.peek_group(Delim::Paren) && !peek_filled_group(p)) {
       VELTO_TRY(expr_parens(p));
     } else if (p.peek_group(Delim::Bracket) && !peek_filled_group(p)) {
-      auto group = p.parse_group(Delim::Bracket);
-      if (!group) return group.take_error();
-      VELTO_TRY(expr_chain(group->content, false));
-      p.finish(group->content);
+      VELTO_TRY_LET(group, p.parse_group(Delim::Bracket));
+      VELTO_TRY(expr_chain(group.content, false));
     } else {
       return success();
     }
@@ -329,8 +315,7 @@ Status expr_operand(Parser& p, bool no_struct) {
     // prefix operator of ours to take the group with.
     if (peek_filled_group(p)) break;
     if (p.peek_punct("#") && !peek_inner_attribute(p)) {
-      auto attrs = parse_outer_attributes(p);
-      if (!attrs) return attrs.take_error();
+      VELTO_TRY(parse_outer_attributes(p));
     } else if (p.peek_punct("-") || p.peek_punct("!") || p.peek_punct("*")) {
       VELTO_TRY(p.parse_tree());
     } else if (p.peek_punct("&")) {

@@ -42,9 +42,7 @@ Result<GenericParam> type_generic_param(Parser& p) {
     gp.name.end = p.cursor();
     gp.head = Range{gp.range.begin, p.cursor()};
     if (type_peek_colon(p)) {
-      auto colon = p.parse_punct(":");
-      if (!colon) return colon.take_error();
-      gp.colon = *colon;
+      VELTO_TRY_ASSIGN(gp.colon, p.parse_punct(":"));
       gp.bounds = type_lifetime_bounds(p);
     }
   } else if (la.peek_keyword("const")) {
@@ -57,9 +55,7 @@ Result<GenericParam> type_generic_param(Parser& p) {
     VELTO_TRY(type_parse(p, true));
     gp.head = Range{gp.range.begin, p.cursor()};
     if (p.peek_lone_eq()) {
-      auto eq = p.parse_punct("=");
-      if (!eq) return eq.take_error();
-      gp.eq = *eq;
+      VELTO_TRY_ASSIGN(gp.eq, p.parse_punct("="));
       gp.default_value.begin = p.cursor();
       VELTO_TRY(type_const_default(p));
       gp.default_value.end = p.cursor();
@@ -71,17 +67,11 @@ Result<GenericParam> type_generic_param(Parser& p) {
     gp.name.end = p.cursor();
     gp.head = Range{gp.range.begin, p.cursor()};
     if (type_peek_colon(p)) {
-      auto colon = p.parse_punct(":");
-      if (!colon) return colon.take_error();
-      gp.colon = *colon;
-      auto bounds = type_bounds(p);
-      if (!bounds) return bounds.take_error();
-      gp.bounds = *bounds;
+      VELTO_TRY_ASSIGN(gp.colon, p.parse_punct(":"));
+      VELTO_TRY_ASSIGN(gp.bounds, type_bounds(p));
     }
     if (p.peek_lone_eq()) {
-      auto eq = p.parse_punct("=");
-      if (!eq) return eq.take_error();
-      gp.eq = *eq;
+      VELTO_TRY_ASSIGN(gp.eq, p.parse_punct("="));
       gp.default_value.begin = p.cursor();
       VELTO_TRY(type_parse(p, true));
       gp.default_value.end = p.cursor();
@@ -115,30 +105,23 @@ Status type_where_predicate(Parser& p) {
 Result<Generics> parse_generics(Parser& p) {
   Generics g;
   if (!p.peek_punct("<")) return g;
-  auto lt = p.parse_punct("<");
-  if (!lt) return lt.take_error();
-  g.lt = *lt;
+  VELTO_TRY_ASSIGN(g.lt, p.parse_punct("<"));
   // Each parameter keeps the comma written after it.
   Separated list(p);
   while (list.next() && !p.peek_punct(">") && !p.at_end()) {
     if (list.comma()) g.params.back().comma = list.comma();
-    auto param = type_generic_param(p);
-    if (!param) return param.take_error();
-    if (!g.params.push(param.take())) return p.out_of_memory();
+    VELTO_TRY_LET(param, type_generic_param(p));
+    if (!g.params.push(move(param))) return p.out_of_memory();
   }
   if (list.comma()) g.params.back().comma = list.comma();
-  auto gt = p.parse_punct(">");
-  if (!gt) return gt.take_error();
-  g.gt = *gt;
+  VELTO_TRY_ASSIGN(g.gt, p.parse_punct(">"));
   return g;
 }
 
 Result<WhereClause> parse_where_clause(Parser& p) {
   WhereClause w;
   if (!p.peek_keyword("where")) return w;
-  auto kw = p.parse_keyword("where");
-  if (!kw) return kw.take_error();
-  w.where_kw = *kw;
+  VELTO_TRY_ASSIGN(w.where_kw, p.parse_keyword("where"));
   w.predicates = Range{p.cursor(), p.cursor()};
   // The predicates' range takes in a trailing comma.
   Separated list(p);

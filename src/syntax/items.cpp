@@ -10,9 +10,8 @@ namespace {
 Result<Path> item_attr_path(Parser& p) {
   Path path = begin_path(p);
   for (Progress step(p); step.next();) {
-    auto word = p.parse_ident_any();
-    if (!word) return word.take_error();
-    path.add(*word);
+    VELTO_TRY_LET(word, p.parse_ident_any());
+    path.add(word);
     if (!p.peek_punct("::")) break;
     VELTO_TRY(p.parse_punct("::"));
     if (!p.peek_ident_any()) return p.error_expected(msg::kPathSegment);
@@ -28,28 +27,19 @@ Result<Attribute> item_attribute(Parser& p, AttrStyle style) {
   attr.range.begin = p.cursor();
   VELTO_TRY(p.parse_punct("#"));
   if (style == AttrStyle::Inner) VELTO_TRY(p.parse_punct("!"));
-  auto group = p.parse_group(Delim::Bracket);
-  if (!group) return group.take_error();
-  Parser& c = group->content;
-  auto path = item_attr_path(c);
-  if (!path) return path.take_error();
-  attr.path = path.take();
+  VELTO_TRY_LET(group, p.parse_group(Delim::Bracket));
+  Parser& c = group.content;
+  VELTO_TRY_ASSIGN(attr.path, item_attr_path(c));
   const Token* next = c.peek_token();
   if (next && next->kind() == Kind::Open) {
-    auto list = c.skip_group(next->delim()); // the arguments stay tokens: each attribute reads its own
-    if (!list) return list.take_error();
+    // the arguments stay tokens: each attribute reads its own
+    VELTO_TRY_ASSIGN(attr.list, c.skip_group(next->delim()));
     attr.args = AttrArgs::List;
-    attr.list = *list;
   } else if (c.peek_eq()) {
-    auto eq = c.parse_punct("=");
-    if (!eq) return eq.take_error();
+    VELTO_TRY_ASSIGN(attr.eq, c.parse_punct("="));
     attr.args = AttrArgs::NameValue;
-    attr.eq = *eq;
-    auto value = parse_expr(c);
-    if (!value) return value.take_error();
-    attr.value = *value;
+    VELTO_TRY_ASSIGN(attr.value, parse_expr(c));
   }
-  p.finish(c);
   attr.range.end = p.cursor();
   return attr;
 }
@@ -65,36 +55,25 @@ Result<Slice<T>> item_keep(Parser& p, Arena& arena, Vec<T>& list) {
 // Outer attributes where an inner one is refused (fields, variants, the item itself).
 Result<Slice<Attribute>> item_attrs(Parser& p, Arena& arena) {
   if (peek_inner_attribute(p)) return p.error_here(msg::kInnerAttribute);
-  auto attrs = parse_outer_attributes(p);
-  if (!attrs) return attrs.take_error();
-  return item_keep(p, arena, *attrs);
+  VELTO_TRY_LET(attrs, parse_outer_attributes(p));
+  return item_keep(p, arena, attrs);
 }
 
 Result<Field> item_field(Parser& p, bool named, Arena& arena) {
   Field field;
   field.range.begin = p.cursor();
-  auto attrs = item_attrs(p, arena);
-  if (!attrs) return attrs.take_error();
-  field.attrs = *attrs;
-  auto vis = parse_visibility(p);
-  if (!vis) return vis.take_error();
-  field.vis = vis.take();
+  VELTO_TRY_ASSIGN(field.attrs, item_attrs(p, arena));
+  VELTO_TRY_ASSIGN(field.vis, parse_visibility(p));
   // The marker of an unsafe field (not yet stable) exists only before a field's name; in a tuple
   // field `unsafe` starts the type (`unsafe fn()`).
   if (named && p.peek_keyword("unsafe")) {
-    auto marker = p.parse_keyword("unsafe");
-    if (!marker) return marker.take_error();
-    field.unsafe_marker = *marker;
+    VELTO_TRY_ASSIGN(field.unsafe_marker, p.parse_keyword("unsafe"));
   }
   if (named) {
-    auto name = parse_name(p);
-    if (!name) return name.take_error();
-    field.name = *name;
+    VELTO_TRY_ASSIGN(field.name, parse_name(p));
     VELTO_TRY(p.parse_punct(":"));
   }
-  auto ty = parse_type(p);
-  if (!ty) return ty.take_error();
-  field.ty = ty.take();
+  VELTO_TRY_ASSIGN(field.ty, parse_type(p));
   if (named && p.peek_eq()) {
     // a default field value
     VELTO_TRY(p.parse_punct("="));
@@ -106,69 +85,50 @@ Result<Field> item_field(Parser& p, bool named, Arena& arena) {
 
 // The fields inside `{ }` or `( )`, with the group next; leftovers go to the complete-parse rule.
 Result<Slice<Field>> item_fields(Parser& p, Delim delim, Arena& arena) {
-  auto group = p.parse_group(delim);
-  if (!group) return group.take_error();
-  Parser& c = group->content;
+  VELTO_TRY_LET(group, p.parse_group(delim));
+  Parser& c = group.content;
   Vec<Field> fields;
   for (Separated list(c); list.next() && !c.at_end();) {
-    auto field = item_field(c, delim == Delim::Brace, arena);
-    if (!field) return field.take_error();
-    if (!fields.push(*field)) return c.out_of_memory();
+    VELTO_TRY_LET(field, item_field(c, delim == Delim::Brace, arena));
+    if (!fields.push(field)) return c.out_of_memory();
   }
-  p.finish(c);
   return item_keep(p, arena, fields);
 }
 
 Result<Variant> item_variant(Parser& p, Arena& arena) {
   Variant v;
   v.range.begin = p.cursor();
-  auto attrs = item_attrs(p, arena);
-  if (!attrs) return attrs.take_error();
-  v.attrs = *attrs;
+  VELTO_TRY_ASSIGN(v.attrs, item_attrs(p, arena));
   // Refused later by the compiler, but a macro's empty `$vis` may stand here.
-  auto vis = parse_visibility(p);
-  if (!vis) return vis.take_error();
-  auto name = parse_name(p);
-  if (!name) return name.take_error();
-  v.name = *name;
+  VELTO_TRY(parse_visibility(p));
+  VELTO_TRY_ASSIGN(v.name, parse_name(p));
   if (p.peek_group(Delim::Brace) || p.peek_group(Delim::Paren)) {
     bool named = p.peek_group(Delim::Brace);
-    auto fields = item_fields(p, named ? Delim::Brace : Delim::Paren, arena);
-    if (!fields) return fields.take_error();
-    v.fields = *fields;
+    VELTO_TRY_ASSIGN(v.fields, item_fields(p, named ? Delim::Brace : Delim::Paren, arena));
     v.fields_kind = named ? FieldsKind::Named : FieldsKind::Unnamed;
   }
   if (p.peek_eq()) {
     VELTO_TRY(p.parse_punct("="));
-    auto discriminant = parse_expr(p);
-    if (!discriminant) return discriminant.take_error();
-    v.discriminant = *discriminant;
+    VELTO_TRY_ASSIGN(v.discriminant, parse_expr(p));
   }
   v.range.end = p.cursor();
   return v;
 }
 
 Status item_variants(Parser& p, DeriveInput& input) {
-  auto group = p.parse_group(Delim::Brace);
-  if (!group) return group.take_error();
-  Parser& c = group->content;
+  VELTO_TRY_LET(group, p.parse_group(Delim::Brace));
+  Parser& c = group.content;
   Vec<Variant> variants;
   for (Separated list(c); list.next() && !c.at_end();) {
-    auto variant = item_variant(c, input.arena);
-    if (!variant) return variant.take_error();
-    if (!variants.push(*variant)) return c.out_of_memory();
+    VELTO_TRY_LET(variant, item_variant(c, input.arena));
+    if (!variants.push(variant)) return c.out_of_memory();
   }
-  p.finish(c);
-  auto kept = item_keep(p, input.arena, variants);
-  if (!kept) return kept.take_error();
-  input.variants = *kept;
+  VELTO_TRY_ASSIGN(input.variants, item_keep(p, input.arena, variants));
   return success();
 }
 
 Status item_where(Parser& p, DeriveInput& input) {
-  auto where = parse_where_clause(p);
-  if (!where) return where.take_error();
-  input.generics.where = *where;
+  VELTO_TRY_ASSIGN(input.generics.where, parse_where_clause(p));
   return success();
 }
 
@@ -179,16 +139,12 @@ Status item_struct_body(Parser& p, DeriveInput& input) {
   Lookahead la(p);
   if (!input.generics.where.where_kw) la.add(msg::kWhere);
   if (la.peek_group(Delim::Brace)) {
-    auto fields = item_fields(p, Delim::Brace, input.arena);
-    if (!fields) return fields.take_error();
-    input.fields = *fields;
+    VELTO_TRY_ASSIGN(input.fields, item_fields(p, Delim::Brace, input.arena));
     input.body = BodyKind::Named;
     return success();
   }
   if (!input.generics.where.where_kw && la.peek_group(Delim::Paren)) {
-    auto fields = item_fields(p, Delim::Paren, input.arena);
-    if (!fields) return fields.take_error();
-    input.fields = *fields;
+    VELTO_TRY_ASSIGN(input.fields, item_fields(p, Delim::Paren, input.arena));
     input.body = BodyKind::Unnamed;
     VELTO_TRY(item_where(p, input));
     VELTO_TRY(p.parse_punct(";"));
@@ -213,9 +169,8 @@ bool peek_inner_attribute(const Parser& p) {
 Result<Vec<Attribute>> parse_outer_attributes(Parser& p) {
   Vec<Attribute> attrs;
   for (Progress step(p); step.next() && p.peek_punct("#") && !peek_inner_attribute(p);) {
-    auto attr = item_attribute(p, AttrStyle::Outer);
-    if (!attr) return attr.take_error();
-    if (!attrs.push(attr.take())) return p.out_of_memory();
+    VELTO_TRY_LET(attr, item_attribute(p, AttrStyle::Outer));
+    if (!attrs.push(move(attr))) return p.out_of_memory();
   }
   return attrs;
 }
@@ -223,9 +178,8 @@ Result<Vec<Attribute>> parse_outer_attributes(Parser& p) {
 Result<Vec<Attribute>> parse_inner_attributes(Parser& p) {
   Vec<Attribute> attrs;
   for (Progress step(p); step.next() && peek_inner_attribute(p);) {
-    auto attr = item_attribute(p, AttrStyle::Inner);
-    if (!attr) return attr.take_error();
-    if (!attrs.push(attr.take())) return p.out_of_memory();
+    VELTO_TRY_LET(attr, item_attribute(p, AttrStyle::Inner));
+    if (!attrs.push(move(attr))) return p.out_of_memory();
   }
   return attrs;
 }
@@ -242,23 +196,22 @@ Result<Visibility> parse_visibility(Parser& p) {
     // A restriction only when the group holds exactly `crate`, `self` or `super`, or starts with
     // `in`: `pub (u8, u16)` in a tuple struct is `pub` and a tuple type.
     Parser fork = p;
-    auto group = fork.parse_group(Delim::Paren);
-    if (!group) return group.take_error();
-    Parser& c = group->content;
-    c.keep_whole(); // a look ahead: only `pub(in path)` records what it leaves
+    VELTO_TRY_LET(group, fork.parse_group(Delim::Paren));
+    Parser& c = group.content;
     if (c.peek_keyword("in")) {
       VELTO_TRY(c.parse_keyword("in"));
-      auto path = parse_mod_path(c);
-      if (!path) return path.take_error();
-      fork.finish(c);
+      VELTO_TRY(parse_mod_path(c));
       p.advance_to(fork);
       vis.kind = VisKind::Restricted;
-    } else if (c.peek_keyword("crate") || c.peek_keyword("self") || c.peek_keyword("super")) {
-      Parser word = c;
-      (void)word.parse_ident_any();
-      if (word.at_end()) {
-        p.advance_to(fork);
-        vis.kind = VisKind::Restricted;
+    } else {
+      c.keep_whole(); // a look ahead: only `pub(in path)` records what it leaves
+      if (c.peek_keyword("crate") || c.peek_keyword("self") || c.peek_keyword("super")) {
+        Parser word = c;
+        (void)word.parse_ident_any();
+        if (word.at_end()) {
+          p.advance_to(fork);
+          vis.kind = VisKind::Restricted;
+        }
       }
     }
   }
@@ -278,12 +231,8 @@ Checked require_path_only(const Attribute& attr) {
 Result<DeriveInput> parse_derive_input(Parser& p) {
   DeriveInput input;
   input.tokens = p.tokens();
-  auto attrs = item_attrs(p, input.arena);
-  if (!attrs) return attrs.take_error();
-  input.attrs = *attrs;
-  auto vis = parse_visibility(p);
-  if (!vis) return vis.take_error();
-  input.vis = vis.take();
+  VELTO_TRY_ASSIGN(input.attrs, item_attrs(p, input.arena));
+  VELTO_TRY_ASSIGN(input.vis, parse_visibility(p));
 
   Lookahead la(p);
   BodyKind kind;
@@ -296,15 +245,9 @@ Result<DeriveInput> parse_derive_input(Parser& p) {
   } else {
     return la.error();
   }
-  auto keyword = p.parse_ident_any();
-  if (!keyword) return keyword.take_error();
-  input.keyword = *keyword;
-  auto name = parse_name(p);
-  if (!name) return name.take_error();
-  input.ident = *name;
-  auto generics = parse_generics(p);
-  if (!generics) return generics.take_error();
-  input.generics = generics.take();
+  VELTO_TRY_ASSIGN(input.keyword, p.parse_ident_any());
+  VELTO_TRY_ASSIGN(input.ident, parse_name(p));
+  VELTO_TRY_ASSIGN(input.generics, parse_generics(p));
 
   if (kind == BodyKind::Unit) {
     VELTO_TRY(item_struct_body(p, input));
@@ -315,9 +258,7 @@ Result<DeriveInput> parse_derive_input(Parser& p) {
   if (kind == BodyKind::Enum) {
     VELTO_TRY(item_variants(p, input));
   } else {
-    auto fields = item_fields(p, Delim::Brace, input.arena);
-    if (!fields) return fields.take_error();
-    input.fields = *fields;
+    VELTO_TRY_ASSIGN(input.fields, item_fields(p, Delim::Brace, input.arena));
   }
   return input;
 }

@@ -237,10 +237,9 @@ Result<ParsedGroup> Parser::parse_group(Delim delim) {
 }
 
 Result<const Token*> Parser::skip_group(Delim delim) {
-  auto group = parse_group(delim);
-  if (!group) return group.take_error();
-  group->content.keep_whole();
-  return group->open;
+  VELTO_TRY_LET(group, parse_group(delim));
+  group.content.keep_whole();
+  return group.open;
 }
 
 const Token* Parser::first_remaining(bool* in_none) const {
@@ -260,24 +259,25 @@ const Token* Parser::first_remaining(bool* in_none) const {
   return t;
 }
 
-void Parser::finish(const Parser& content) const {
-  content.finished_ = true;
-  if (shared_->unexpected) return;
+void Parser::record_leftover() const {
+  finished_ = true;
   bool in_none = false;
-  const Token* t = content.first_remaining(&in_none);
-  if (!t) return;
+  const Token* t = first_remaining(&in_none);
+  // The input is one array: an earlier address is an earlier token.
+  if (!t || (shared_->unexpected && shared_->unexpected <= t)) return;
   shared_->unexpected = t;
-  shared_->unexpected_delimited = content.delimited_ && !in_none;
-  shared_->unexpected_delim = content.delim_;
+  shared_->unexpected_delimited = delimited_ && !in_none;
+  shared_->unexpected_delim = delim_;
 }
 
 void Parser::record_stall() const {
-  if (shared_->unexpected || shared_->stalled_at_end) return;
+  if (shared_->stalled_at_end) return;
   const Token* t = next_;
   if (!t) {
-    shared_->stalled_at_end = true;
+    if (!shared_->unexpected) shared_->stalled_at_end = true;
     return;
   }
+  if (shared_->unexpected && shared_->unexpected <= t) return;
   shared_->unexpected = t;
   shared_->unexpected_delimited = false;
 }

@@ -84,13 +84,10 @@ class Parser {
   // Takes one token tree as it stands, a group without delimiters included.
   Result<const Token*> parse_tree();
   // A delimited group; the content is a nested scope that ends at the closing delimiter. Its
-  // leftover tokens are recorded when the group goes out of scope, or earlier by finish().
+  // leftover tokens are recorded when the group goes out of scope.
   Result<ParsedGroup> parse_group(Delim delim);
   // A delimited group taken whole, its contents never looked into; the Open entry.
   Result<const Token*> skip_group(Delim delim);
-  // Records the first leftover token of a finished nested scope for the complete-parse rule, at
-  // this point of the parse rather than when the group goes out of scope.
-  void finish(const Parser& content) const;
   // A scope whose leftovers do not count: a group taken whole, or a look ahead that is dropped.
   void keep_whole() const { finished_ = true; }
   bool finished() const { return finished_; }
@@ -134,6 +131,11 @@ class Parser {
   const Token* first_remaining(bool* in_none) const;
 
  private:
+  friend class ParsedGroup;
+  // Records this scope's first leftover token for the complete-parse rule. Of all recorded, the
+  // complete parse reports the one that comes first in the input, so that a group recorded late
+  // (when it goes out of scope, after what follows it was read) still comes in source order.
+  void record_leftover() const;
   // Steps over the closes of finished groups and finds the next token: after every move.
   void normalize();
   const Token* p_ = nullptr;
@@ -168,9 +170,8 @@ class Progress {
 };
 
 // A delimited group just read: its Open entry and a parser over its contents. However a step
-// leaves it (done, failed, or forgetting to finish), the contents' leftover tokens are recorded
-// for the complete-parse rule when the group goes out of scope, unless finish() or keep_whole()
-// dealt with them.
+// leaves it (done or failed), the contents' leftover tokens are recorded for the complete-parse
+// rule when the group goes out of scope, unless keep_whole() said they do not count.
 class ParsedGroup {
  public:
   ParsedGroup() = default;
@@ -178,7 +179,7 @@ class ParsedGroup {
   ParsedGroup(ParsedGroup&& o) : open(o.open), content(o.content) { o.content.keep_whole(); }
   ParsedGroup& operator=(ParsedGroup&&) = delete;
   ~ParsedGroup() {
-    if (open && !content.finished()) content.finish(content);
+    if (open && !content.finished()) content.record_leftover();
   }
 
   const Token* open = nullptr;
@@ -244,19 +245,35 @@ class Separated {
 // The complete-parse check after the outermost step succeeded; empty when nothing is left.
 Error complete_parse_error(const Parser& outermost);
 
-// Runs `step` over a token run of `tokens` (usually all of them) as one complete parse (rule 5)
-// that ends where the run does, with the outermost end-of-input span `end_span`; the step's
-// failure comes back as the sink's error value.
+// Runs `step` over the scope of `p`, made over `shared`, as one complete parse (rule 5); the
+// step's failure comes back as the sink's error value.
 template <class F>
-auto parse_complete(const TokenView& tokens, Range run, SpanId end_span, F step) {
-  ParseShared shared(tokens);
-  Parser p(run.begin, run.end, end_span, false, Delim::None, &shared);
+auto parse_complete_scope(ParseShared& shared, Parser& p, F& step) {
   auto result = step(p);
   using Value = typename decltype(result)::Value;
   if (!result.ok()) return Outcome<Value>(move(shared.error));
   Error leftover = complete_parse_error(p);
   if (!leftover.empty()) return Outcome<Value>(move(leftover));
   return Outcome<Value>(result.take());
+}
+
+// A complete parse over a token run of `tokens` (usually all of them) that ends where the run
+// does, with the outermost end-of-input span `end_span`.
+template <class F>
+auto parse_complete(const TokenView& tokens, Range run, SpanId end_span, F step) {
+  ParseShared shared(tokens);
+  Parser p(run.begin, run.end, end_span, false, Delim::None, &shared);
+  return parse_complete_scope(shared, p, step);
+}
+
+// A complete parse over the contents of the delimited group that opens at `open` (an attribute's
+// arguments): it ends at the closing delimiter, which is the end-of-input span and what a
+// leftover token is told was expected.
+template <class F>
+auto parse_complete_group(const TokenView& tokens, const Token* open, F step) {
+  ParseShared shared(tokens);
+  Parser p(open + 1, tokens.partner(*open), open->span_close, true, open->delim(), &shared);
+  return parse_complete_scope(shared, p, step);
 }
 
 // What a group with this delimiter is called in messages, as in "parentheses".

@@ -53,9 +53,8 @@ Status type_generic_args(Parser& p);
 // `(A, B) -> C` after a segment: the sugar of the `Fn` traits (also `(..)` of return type
 // notation).
 Status type_paren_args(Parser& p) {
-  auto group = p.parse_group(Delim::Paren);
-  if (!group) return group.take_error();
-  Parser& c = group->content;
+  VELTO_TRY_LET(group, p.parse_group(Delim::Paren));
+  Parser& c = group.content;
   if (c.peek_punct("..")) {
     VELTO_TRY(c.parse_punct(".."));
   } else {
@@ -63,7 +62,6 @@ Status type_paren_args(Parser& p) {
       VELTO_TRY(type_parse(c, true));
     }
   }
-  p.finish(c);
   if (p.peek_punct("->")) {
     VELTO_TRY(p.parse_punct("->"));
     VELTO_TRY(type_parse(p, false));
@@ -120,13 +118,11 @@ Status type_generic_arg(Parser& p) {
   if (t && is_name_word(p, *t) && !p.is_ident(*t, "dyn")) {
     // `Name<..> = T` or `Name<..>: Bounds` binds an associated item; anything else is a type
     // whose first segment is already read.
-    Type ty;
-    ty.range.begin = p.cursor();
+    const Token* begin = p.cursor();
     Path path;
     path.range.begin = p.cursor();
-    auto word = p.parse_ident_any();
-    if (!word) return word.take_error();
-    path.add(*word);
+    VELTO_TRY_LET(word, p.parse_ident_any());
+    path.add(word);
     VELTO_TRY(type_segment_args(p, TypePathStyle::Type, path.last));
     if (p.peek_lone_eq()) {
       VELTO_TRY(p.parse_punct("="));
@@ -140,7 +136,7 @@ Status type_generic_arg(Parser& p) {
       return success();
     }
     VELTO_TRY(type_path_rest(p, TypePathStyle::Type, path));
-    VELTO_TRY(type_after_path(p, ty, path, true));
+    VELTO_TRY(type_after_path(p, begin, path, true));
     return success();
   }
   VELTO_TRY(type_parse(p, true));
@@ -166,9 +162,8 @@ Status type_path_rest(Parser& p, TypePathStyle style, Path& path) {
     VELTO_TRY(p.parse_punct("::"));
     const Token* t = p.peek_token();
     if (!t || !is_path_word(p, *t)) return p.error_expected(msg::kPathSegment);
-    auto word = p.parse_ident_any();
-    if (!word) return word.take_error();
-    path.add(*word);
+    VELTO_TRY_LET(word, p.parse_ident_any());
+    path.add(word);
     VELTO_TRY(type_segment_args(p, style, path.last));
   }
   return success();
@@ -176,9 +171,8 @@ Status type_path_rest(Parser& p, TypePathStyle style, Path& path) {
 
 Result<Path> type_path(Parser& p, TypePathStyle style) {
   Path path = begin_path(p);
-  auto word = type_path_word(p);
-  if (!word) return word.take_error();
-  path.add(*word);
+  VELTO_TRY_LET(word, type_path_word(p));
+  path.add(word);
   VELTO_TRY(type_segment_args(p, style, path.last));
   VELTO_TRY(type_path_rest(p, style, path));
   path.range.end = p.cursor();

@@ -28,7 +28,7 @@ Result<Range> type_bounds(Parser& p);
 // `for<'a, ...>`.
 Status type_binder(Parser& p);
 // What may follow a path in type position: a macro call, or `+` bounds of a trait object.
-Result<Type> type_after_path(Parser& p, Type ty, const Path& path, bool allow_plus);
+Result<Type> type_after_path(Parser& p, const Token* begin, const Path& path, bool allow_plus);
 Result<Type> type_parse(Parser& p, bool allow_plus);
 bool type_can_begin_type(const Parser& p);
 

@@ -59,10 +59,8 @@ Status type_bound(Parser& p) {
     return success();
   }
   if (p.peek_group(Delim::Paren)) {
-    auto group = p.parse_group(Delim::Paren);
-    if (!group) return group.take_error();
-    VELTO_TRY(type_bound(group->content));
-    p.finish(group->content);
+    VELTO_TRY_LET(group, p.parse_group(Delim::Paren));
+    VELTO_TRY(type_bound(group.content));
     return success();
   }
   if (p.peek_keyword("use")) return type_precise_capture(p);
@@ -91,22 +89,23 @@ Status type_bound(Parser& p) {
   return success();
 }
 
-Type type_done(Type ty, const Parser& p, TypeKind kind) {
+// The type that began at `begin` and ends where `p` stands. Each form's step hands on its begin
+// position and ends in this one call, so that no step copies a whole type in or out.
+Result<Type> type_done(const Token* begin, const Parser& p, TypeKind kind, uint32_t tuple_elems = 0,
+                       const Token* last_ident = nullptr) {
+  Type ty;
+  ty.range = Range{begin, p.cursor()};
   ty.kind = kind;
-  ty.range.end = p.cursor();
+  ty.last_ident = last_ident;
+  ty.tuple_elems = tuple_elems;
   return ty;
 }
 
 // `(`: the unit type, a tuple, or a parenthesized type.
-Result<Type> type_tuple(Parser& p, Type ty, bool allow_plus) {
-  auto group = p.parse_group(Delim::Paren);
-  if (!group) return group.take_error();
-  Parser& c = group->content;
-  if (c.at_end()) {
-    p.finish(c);
-    ty.tuple_elems = 0;
-    return type_done(ty, p, TypeKind::Tuple);
-  }
+Result<Type> type_tuple(Parser& p, const Token* begin, bool allow_plus) {
+  VELTO_TRY_LET(group, p.parse_group(Delim::Paren));
+  Parser& c = group.content;
+  if (c.at_end()) return type_done(begin, p, TypeKind::Tuple);
   VELTO_TRY(type_parse(c, true));
   bool tuple = false;
   uint32_t count = 1;
@@ -118,42 +117,36 @@ Result<Type> type_tuple(Parser& p, Type ty, bool allow_plus) {
       ++count;
     }
   }
-  p.finish(c);
   if (!tuple) {
     // `(Trait) + Send`: a parenthesized bound starting a trait object
-    auto tail = type_plus_tail(p, allow_plus);
-    if (!tail) return tail.take_error();
-    return type_done(ty, p, TypeKind::Other);
+    VELTO_TRY(type_plus_tail(p, allow_plus));
+    return type_done(begin, p, TypeKind::Other);
   }
-  ty.tuple_elems = count;
-  return type_done(ty, p, TypeKind::Tuple);
+  return type_done(begin, p, TypeKind::Tuple, count);
 }
 
 // `[T]` or `[T; N]`.
-Result<Type> type_slice(Parser& p, Type ty) {
-  auto group = p.parse_group(Delim::Bracket);
-  if (!group) return group.take_error();
-  Parser& c = group->content;
+Result<Type> type_slice(Parser& p, const Token* begin) {
+  VELTO_TRY_LET(group, p.parse_group(Delim::Bracket));
+  Parser& c = group.content;
   VELTO_TRY(type_parse(c, true));
   if (c.peek_punct(";")) {
     VELTO_TRY(c.parse_punct(";"));
     VELTO_TRY(parse_expr(c));
   }
-  p.finish(c);
-  return type_done(ty, p, TypeKind::Other);
+  return type_done(begin, p, TypeKind::Other);
 }
 
 // `[for<...>] [unsafe] [extern ["abi"]] fn(params) [-> T]`, the binder already read.
-Result<Type> type_fn_pointer(Parser& p, Type ty) {
+Result<Type> type_fn_pointer(Parser& p, const Token* begin) {
   if (p.peek_keyword("unsafe")) VELTO_TRY(p.parse_keyword("unsafe"));
   if (p.peek_keyword("extern")) {
     VELTO_TRY(p.parse_keyword("extern"));
     if (p.peek_literal()) VELTO_TRY(p.parse_literal());
   }
   VELTO_TRY(p.parse_keyword("fn"));
-  auto group = p.parse_group(Delim::Paren);
-  if (!group) return group.take_error();
-  Parser& c = group->content;
+  VELTO_TRY_LET(group, p.parse_group(Delim::Paren));
+  Parser& c = group.content;
   for (Separated list(c); list.next() && !c.at_end();) {
     VELTO_TRY(type_skip_attributes(c));
     // An optional name: `name:` or `_:` (`mut name:` too, which a later check refuses).
@@ -173,25 +166,23 @@ Result<Type> type_fn_pointer(Parser& p, Type ty) {
       VELTO_TRY(type_parse(c, true));
     }
   }
-  p.finish(c);
   if (p.peek_punct("->")) {
     VELTO_TRY(p.parse_punct("->"));
     VELTO_TRY(type_parse(p, false));
   }
-  return type_done(ty, p, TypeKind::Other);
+  return type_done(begin, p, TypeKind::Other);
 }
 
 // `impl Bounds` and `dyn Bounds`, the keyword already read.
-Result<Type> type_trait_object(Parser& p, Type ty, bool allow_plus) {
+Result<Type> type_trait_object(Parser& p, const Token* begin, bool allow_plus) {
   if (!type_can_begin_bound(p)) return p.error_expected(msg::kTraitBound);
   VELTO_TRY(type_bound(p));
-  auto tail = type_plus_tail(p, allow_plus);
-  if (!tail) return tail.take_error();
-  return type_done(ty, p, TypeKind::Other);
+  VELTO_TRY(type_plus_tail(p, allow_plus));
+  return type_done(begin, p, TypeKind::Other);
 }
 
 // `<T as Trait>::X` or `<T>::X`.
-Result<Type> type_qualified(Parser& p, Type ty, bool allow_plus) {
+Result<Type> type_qualified(Parser& p, const Token* begin, bool allow_plus) {
   VELTO_TRY(p.parse_punct("<"));
   VELTO_TRY(type_parse(p, true));
   if (p.peek_keyword("as")) {
@@ -202,13 +193,12 @@ Result<Type> type_qualified(Parser& p, Type ty, bool allow_plus) {
   if (!p.peek_punct("::")) return p.error_expected_punct("::");
   Path path;
   VELTO_TRY(type_path_rest(p, TypePathStyle::Type, path));
-  return type_after_path(p, ty, path, allow_plus);
+  return type_after_path(p, begin, path, allow_plus);
 }
 
-Result<Type> type_path_type(Parser& p, Type ty, bool allow_plus) {
-  auto path = type_path(p, TypePathStyle::Type);
-  if (!path) return path.take_error();
-  return type_after_path(p, ty, *path, allow_plus);
+Result<Type> type_path_type(Parser& p, const Token* begin, bool allow_plus) {
+  VELTO_TRY_LET(path, type_path(p, TypePathStyle::Type));
+  return type_after_path(p, begin, path, allow_plus);
 }
 
 } // namespace
@@ -216,8 +206,7 @@ Result<Type> type_path_type(Parser& p, Type ty, bool allow_plus) {
 bool type_peek_colon(const Parser& p) { return p.peek_punct(":") && !p.peek_punct("::"); }
 
 Status type_skip_attributes(Parser& p) {
-  auto attrs = parse_outer_attributes(p);
-  if (!attrs) return attrs.take_error();
+  VELTO_TRY(parse_outer_attributes(p));
   return success();
 }
 
@@ -246,28 +235,23 @@ Status type_binder(Parser& p) {
   return success();
 }
 
-Result<Type> type_after_path(Parser& p, Type ty, const Path& path, bool allow_plus) {
+Result<Type> type_after_path(Parser& p, const Token* begin, const Path& path, bool allow_plus) {
   if (!path.last.has_arguments) {
-    auto call = parse_macro_call(p);
-    if (!call) return call.take_error();
-    if (*call) {
-      auto tail = type_plus_tail(p, allow_plus);
-      if (!tail) return tail.take_error();
-      return type_done(ty, p, TypeKind::Other);
+    VELTO_TRY_LET(call, parse_macro_call(p));
+    if (call) {
+      VELTO_TRY(type_plus_tail(p, allow_plus));
+      return type_done(begin, p, TypeKind::Other);
     }
   }
-  auto tail = type_plus_tail(p, allow_plus);
-  if (!tail) return tail.take_error();
-  if (*tail) return type_done(ty, p, TypeKind::Other);
-  ty.last_ident = path.last.ident;
-  return type_done(ty, p, TypeKind::Path);
+  VELTO_TRY_LET(tail, type_plus_tail(p, allow_plus));
+  if (tail) return type_done(begin, p, TypeKind::Other);
+  return type_done(begin, p, TypeKind::Path, 0, path.last.ident);
 }
 
 Result<Type> type_parse(Parser& p, bool allow_plus) {
   Parser::Nest nest(p);
   if (nest.too_deep()) return nest.error();
-  Type ty;
-  ty.range.begin = p.cursor();
+  const Token* begin = p.cursor();
 
   if (peek_filled_group(p)) {
     // A type handed over by a macro (`$t:ty`) is a type of its own. Only a group followed by
@@ -278,26 +262,25 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
                      (after.peek_group(Delim::Paren) && !peek_filled_group(after));
     if (!continues) {
       p.advance_to(after);
-      auto tail = type_plus_tail(p, allow_plus);
-      if (!tail) return tail.take_error();
-      return type_done(ty, p, TypeKind::Other);
+      VELTO_TRY(type_plus_tail(p, allow_plus));
+      return type_done(begin, p, TypeKind::Other);
     }
   }
 
   const Token* t = p.peek_token();
   if (!t) return p.error_expected(msg::kType);
-  if (t->is_open(Delim::Paren)) return type_tuple(p, ty, allow_plus);
-  if (t->is_open(Delim::Bracket)) return type_slice(p, ty);
+  if (t->is_open(Delim::Paren)) return type_tuple(p, begin, allow_plus);
+  if (t->is_open(Delim::Bracket)) return type_slice(p, begin);
   if (t->is_punct('!')) {
     VELTO_TRY(p.parse_punct("!"));
-    return type_done(ty, p, TypeKind::Other);
+    return type_done(begin, p, TypeKind::Other);
   }
   if (t->is_punct('&')) {
     VELTO_TRY(p.parse_punct("&"));
     if (p.peek_lifetime()) VELTO_TRY(p.parse_lifetime());
     if (p.peek_keyword("mut")) VELTO_TRY(p.parse_keyword("mut"));
     VELTO_TRY(type_parse(p, false));
-    return type_done(ty, p, TypeKind::Other);
+    return type_done(begin, p, TypeKind::Other);
   }
   if (t->is_punct('*')) {
     VELTO_TRY(p.parse_punct("*"));
@@ -310,9 +293,9 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
       return la.error();
     }
     VELTO_TRY(type_parse(p, false));
-    return type_done(ty, p, TypeKind::Other);
+    return type_done(begin, p, TypeKind::Other);
   }
-  if (t->is_punct('<')) return type_qualified(p, ty, allow_plus);
+  if (t->is_punct('<')) return type_qualified(p, begin, allow_plus);
   bool lifetime_plus = false;
   if (p.peek_lifetime()) {
     Parser fork = p;
@@ -323,18 +306,17 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
     // A trait object of old editions that starts with `?Trait` (or `~const Trait`) or a lifetime:
     // `'a + Trait`.
     VELTO_TRY(type_bound(p));
-    auto tail = type_plus_tail(p, allow_plus || lifetime_plus);
-    if (!tail) return tail.take_error();
-    return type_done(ty, p, TypeKind::Other);
+    VELTO_TRY(type_plus_tail(p, allow_plus || lifetime_plus));
+    return type_done(begin, p, TypeKind::Other);
   }
   if (t->kind() == Kind::Ident) {
     if (p.is_ident(*t, "_")) {
       VELTO_TRY(p.parse_ident_any());
-      return type_done(ty, p, TypeKind::Other);
+      return type_done(begin, p, TypeKind::Other);
     }
     if (p.is_ident(*t, "impl")) {
       VELTO_TRY(p.parse_keyword("impl"));
-      return type_trait_object(p, ty, allow_plus);
+      return type_trait_object(p, begin, allow_plus);
     }
     if (p.is_ident(*t, "dyn")) {
       // In the 2015 edition `dyn` may name a type; it starts a trait object only when a bound
@@ -343,23 +325,23 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
       (void)fork.parse_ident_any();
       if (type_can_begin_bound(fork) && !fork.peek_punct("<")) {
         p.advance_to(fork);
-        return type_trait_object(p, ty, allow_plus);
+        return type_trait_object(p, begin, allow_plus);
       }
-      return type_path_type(p, ty, allow_plus);
+      return type_path_type(p, begin, allow_plus);
     }
-    if (p.is_ident(*t, "fn") || p.is_ident(*t, "unsafe") || p.is_ident(*t, "extern")) return type_fn_pointer(p, ty);
+    if (p.is_ident(*t, "fn") || p.is_ident(*t, "unsafe") || p.is_ident(*t, "extern")) return type_fn_pointer(p, begin);
     if (p.is_ident(*t, "for")) {
       VELTO_TRY(type_binder(p));
-      if (p.peek_keyword("fn") || p.peek_keyword("unsafe") || p.peek_keyword("extern")) return type_fn_pointer(p, ty);
+      if (p.peek_keyword("fn") || p.peek_keyword("unsafe") || p.peek_keyword("extern"))
+        return type_fn_pointer(p, begin);
       // `for<'a> Trait<'a>`: a trait object with a higher-ranked bound
       if (!type_peek_path_start(p)) return p.error_expected(msg::kTraitBound);
       VELTO_TRY(type_path(p, TypePathStyle::Type));
-      auto tail = type_plus_tail(p, allow_plus);
-      if (!tail) return tail.take_error();
-      return type_done(ty, p, TypeKind::Other);
+      VELTO_TRY(type_plus_tail(p, allow_plus));
+      return type_done(begin, p, TypeKind::Other);
     }
   }
-  if (type_peek_path_start(p)) return type_path_type(p, ty, allow_plus);
+  if (type_peek_path_start(p)) return type_path_type(p, begin, allow_plus);
   return p.error_expected(msg::kType);
 }
 

@@ -170,7 +170,9 @@ if [ -n "$clang_cl" ] && [ -n "$llvm_lib" ] && command -v llvm-nm >/dev/null; th
       [ "$line" = "$expected" ] || fail "MSVC $crt: unexpected command: $line"
     done
     [ -s "$tmp/out/velto_core.lib" ] || fail "MSVC $crt: no velto_core.lib"
-    llvm-nm --defined-only "$tmp/out/velto_core.lib" | grep -q ' T velto_velto_custom$' || fail "MSVC $crt: entry functions missing"
+    # grep reads all of the listing: with -q it may stop early and fail llvm-nm on a closed pipe.
+    llvm-nm --defined-only "$tmp/out/velto_core.lib" | grep ' T velto_velto_custom$' >/dev/null ||
+      fail "MSVC $crt: entry functions missing"
     grep -q '^cargo:rustc-link-lib=static=velto_core$' "$tmp/stdout" && ! grep -q 'dylib=' "$tmp/stdout" ||
       fail "MSVC $crt: link lines: $(grep rustc-link "$tmp/stdout")"
   done

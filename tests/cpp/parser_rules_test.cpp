@@ -31,6 +31,14 @@ Step punct(std::string op) {
 Step nothing() {
   return [](Parser&) { return success(); };
 }
+// A loop whose body reads nothing: its guard ends it and records a stall at the next token.
+Step stall() {
+  return [](Parser& p) {
+    for (Progress step(p); step.next();) {
+    }
+    return success();
+  };
+}
 
 Step seq(std::vector<Step> steps) {
   return [steps](Parser& p) -> Status {
@@ -42,24 +50,21 @@ Step seq(std::vector<Step> steps) {
   };
 }
 
-// A group whose contents `inner` parses; the contents are finished afterwards.
+// A group whose contents `inner` parses; its leftovers are recorded as the step returns.
 Step group(Delim d, Step inner = nothing()) {
   return [d, inner](Parser& p) -> Status {
-    Result<ParsedGroup> g = p.parse_group(d);
-    if (!g.ok()) return g.take_error();
-    Status r = inner(g->content);
-    if (!r.ok()) return r;
-    p.finish(g->content);
-    return success();
+    VELTO_TRY_LET(g, p.parse_group(d));
+    return inner(g.content);
   };
 }
 
-// The same, but the step never calls finish(): the group's scope records its leftovers itself.
-Step unfinished(Delim d, Step inner) {
-  return [d, inner](Parser& p) -> Status {
-    Result<ParsedGroup> g = p.parse_group(d);
-    if (!g.ok()) return g.take_error();
-    return inner(g->content);
+// The same, but `after` goes on reading past the group while the group is still held, so that
+// its leftovers are recorded after those of what follows it.
+Step held(Delim d, Step inner, Step after) {
+  return [d, inner, after](Parser& p) -> Status {
+    VELTO_TRY_LET(g, p.parse_group(d));
+    VELTO_TRY(inner(g.content));
+    return after(p);
   };
 }
 
@@ -185,9 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"in parens", "(a b)", group(P, ident()), "unexpected token, expected `)`@1:4"},
         RuleCase{"in braces", "{a b}", group(B, ident()), "unexpected token, expected `}`@1:4"},
         RuleCase{"leftover group in brackets", "[a (b)]", group(K, ident()), "unexpected token, expected `]`@1:4-1:6"},
-        RuleCase{"first recording wins, siblings", "(a b) [c d]", seq({group(P, ident()), group(K, ident())}),
+        RuleCase{"earliest leftover wins, siblings", "(a b) [c d]", seq({group(P, ident()), group(K, ident())}),
                  "unexpected token, expected `)`@1:4"},
-        RuleCase{"first recording wins, nested", "[(a b) c]", group(K, group(P, ident())),
+        RuleCase{"earliest leftover wins, nested", "[(a b) c]", group(K, group(P, ident())),
                  "unexpected token, expected `)`@1:5"},
         RuleCase{"recorded beats outermost leftover", "(a b) c", group(P, ident()),
                  "unexpected token, expected `)`@1:4"},
@@ -195,11 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"outermost", "a b", ident(), "unexpected token@1:3"},
         RuleCase{"outermost group", "a (b)", ident(), "unexpected token@1:3-1:5"},
         RuleCase{"all consumed", "a (b c)", seq({ident(), group(P, seq({ident(), ident()}))}), "ok"},
-        RuleCase{"leftover without finish", "(a b)", unfinished(P, ident()), "unexpected token, expected `)`@1:4"},
-        RuleCase{"leftover without finish, inner group", "[x (a b)]", group(K, seq({ident(), unfinished(P, ident())})),
-                 "unexpected token, expected `)`@1:7"},
-        RuleCase{"without finish, first recording stands", "(a b) [c d]",
-                 seq({unfinished(P, ident()), group(K, ident())}), "unexpected token, expected `)`@1:4"},
+        RuleCase{"recorded when the group is let go", "(a b)", held(P, ident(), nothing()),
+                 "unexpected token, expected `)`@1:4"},
+        RuleCase{"recorded when let go, inner group", "[x (a b)]",
+                 group(K, seq({ident(), held(P, ident(), nothing())})), "unexpected token, expected `)`@1:7"},
+        RuleCase{"recorded late, the earlier leftover wins", "(a b) [c d]", held(P, ident(), group(K, ident())),
+                 "unexpected token, expected `)`@1:4"},
+        RuleCase{"recorded late, beats a later stall", "(a b) c d", held(P, ident(), stall()),
+                 "unexpected token, expected `)`@1:4"},
         RuleCase{"group taken whole", "(a b) [c]", seq({whole(P), whole(K)}), "ok"},
         RuleCase{"group taken whole, leftover after", "(a b) c", whole(P), "unexpected token@1:7"}));
 

@@ -181,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
         GrammarCase{"fn", "unexpected end of input, expected parentheses@cs"},
         GrammarCase{"unsafe u8", "expected `fn`@1:8"}, GrammarCase{"<T>", "expected `::`@cs"},
         GrammarCase{"<T as >::X", "expected identifier@1:7"},
-        GrammarCase{"fn(u8 u16)", "unexpected token, expected `)`@1:7"}, GrammarCase{"Fn(u8) -> u8 + Send", "Other"}));
+        GrammarCase{"fn(u8 u16)", "unexpected token, expected `)`@1:7"}, GrammarCase{"Fn(u8) -> u8 + Send", "Other"},
+        // The parenthesized bound's leftover is recorded after that of the bounds that follow it,
+        // and is still the one reported: it comes first in the input.
+        GrammarCase{"(A x) + Fn(u8 u16)", "unexpected token, expected `)`@1:4"}));
 
 // --- expressions ---------------------------------------------------------------------------------
 
