@@ -30,6 +30,10 @@ impl Name {
     #[velto_custom(crate = facade::velto,)]
     fn new_unchecked_mut(s: &mut str) -> &mut Name;
 
+    // Taken by value: the by-value form's paths go through the facade too.
+    #[velto_custom(crate = "facade::velto")]
+    fn boxed_unchecked(s: Box<str>) -> Box<Name>;
+
     pub fn new(s: &str) -> Option<&Name> {
         if s.is_empty() {
             None
@@ -67,4 +71,5 @@ fn main() {
     Name::new_unchecked_mut(&mut text).0.make_ascii_uppercase();
     assert_eq!(text, "CRAB");
     assert_eq!(inner::id(&7).0, 7);
+    assert_eq!(&Name::boxed_unchecked("boxed".into()).0, "boxed");
 }
