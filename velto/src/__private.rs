@@ -8,37 +8,25 @@
 use core::marker::PhantomData;
 use core::mem::{align_of, align_of_val, size_of, size_of_val, ManuallyDrop};
 
-/// The types a trivial field may have: every type that implements
-/// `Default`.
-///
-/// A cast makes a value of each trivial field out of no bytes at all, without
-/// calling any constructor. That is sound only for a type whose values any
-/// code may create anyway: a type that implements `Default` hands out values
-/// to every crate, so a value made by a cast is one that anyone could have
-/// had. A zero-sized type with private fields and no `Default` impl, a
-/// capability token that only its own crate creates, is refused: a cast
-/// would forge it. The standard marker types (`PhantomData<T>` for every
-/// `T`, `PhantomPinned`, `()`) implement `Default`; a marker type of one's own
-/// needs `#[derive(Default)]`.
-///
-/// `Default` does not prove that the type has a value (an impl may loop or
-/// panic): [`assert_trivial`] refuses uninhabited types separately.
+/// The sealed half of [`Trivial`](crate::Trivial) that
+/// [`assert_trivial`] asks for: see there.
+#[doc(hidden)]
 #[diagnostic::on_unimplemented(
     message = "`{Self}` cannot be the type of a trivial field: a cast would make a value of it \
                that no code constructed",
-    label = "`{Self}` does not implement `Default`",
-    note = "a trivial field's type must implement `Default`, so that any code may make its \
-            value; add `#[derive(Default)]` to a marker type of your own"
+    label = "`{Self}` is not a trivial type",
+    note = "a trivial field's type must be `PhantomData<_>`, `PhantomPinned`, `()`, `[_; 0]`, a \
+            tuple of these, or a marker type of your own with `unsafe impl velto::Trivial for \
+            Type {{}}`"
 )]
-#[doc(hidden)]
-pub trait Trivial: sealed::Trivial {}
+pub trait IsTrivial: sealed::Trivial {}
 
 #[diagnostic::do_not_recommend]
-impl<T: Default> Trivial for T {}
+impl<T: ?Sized + crate::Trivial> IsTrivial for T {}
 
 /// Refuses a type that cannot be a trivial field: one that is not zero-sized
 /// with alignment 1, that has no value, or that not every crate may create
-/// (see [`Trivial`]).
+/// (see [`Trivial`](crate::Trivial)).
 ///
 /// The derives call `assert_trivial::<T>()` for every trivial field type `T`.
 /// A trivial field of any other layout would shift or enlarge the struct
@@ -46,8 +34,8 @@ impl<T: Default> Trivial for T {}
 /// wrongly sized reference; a field of an uninhabited type would make the
 /// struct a value that cannot exist.
 ///
-/// The [`Trivial`] bound is checked where the call is type-checked, so
-/// `cargo check` reports it. The layout and inhabitedness checks are an
+/// The [`Trivial`](crate::Trivial) bound is checked where the call is
+/// type-checked, so `cargo check` reports it. The layout and inhabitedness checks are an
 /// inline `const { ... }` block, evaluated once per instantiation:
 ///
 /// - `#[derive(Velto)]` calls it inside an `if false { ... }` block of
@@ -66,8 +54,9 @@ impl<T: Default> Trivial for T {}
 /// ```
 /// use core::marker::{PhantomData, PhantomPinned};
 ///
-/// #[derive(Default)]
 /// struct Tag;
+/// // SAFETY: `Tag` is a field-less marker that any code may make.
+/// unsafe impl velto::Trivial for Tag {}
 ///
 /// velto::__private::assert_trivial::<()>();
 /// velto::__private::assert_trivial::<PhantomData<u64>>();
@@ -75,6 +64,7 @@ impl<T: Default> Trivial for T {}
 /// velto::__private::assert_trivial::<PhantomPinned>();
 /// velto::__private::assert_trivial::<Tag>();
 /// velto::__private::assert_trivial::<[u8; 0]>();
+/// velto::__private::assert_trivial::<((), PhantomData<str>)>();
 /// ```
 ///
 /// ```compile_fail,E0080
@@ -85,39 +75,37 @@ impl<T: Default> Trivial for T {}
 /// ```
 ///
 /// ```compile_fail,E0080
+/// // Declared trivial, but it takes space.
+/// struct Wide(u8);
+/// unsafe impl velto::Trivial for Wide {}
 /// if false {
-///     velto::__private::assert_trivial::<u8>();
+///     velto::__private::assert_trivial::<Wide>();
 /// }
 /// ```
 ///
 /// ```compile_fail,E0080
-/// // Zero-sized, and `Default`, but without a value.
+/// // Declared trivial, but without a value.
 /// enum Never {}
-/// impl Default for Never {
-///     fn default() -> Never {
-///         loop {}
-///     }
-/// }
+/// unsafe impl velto::Trivial for Never {}
 /// if false {
 ///     velto::__private::assert_trivial::<Never>();
 /// }
 /// ```
 ///
 /// ```compile_fail,E0277
-/// // Only its own module may make one.
+/// // `Default` is no proof: its `default` may check what a cast would skip.
 /// mod gate {
 ///     pub struct Token(());
+///     impl Default for Token {
+///         fn default() -> Token {
+///             Token(())
+///         }
+///     }
 /// }
 /// velto::__private::assert_trivial::<gate::Token>();
 /// ```
-///
-/// ```compile_fail,E0277
-/// // Declaring a type trivial without `Default` is refused.
-/// struct Token(());
-/// impl velto::__private::Trivial for Token {}
-/// ```
 #[inline(always)]
-pub const fn assert_trivial<T: Trivial>() {
+pub const fn assert_trivial<T: IsTrivial>() {
     const {
         if size_of::<T>() != 0 || align_of::<T>() != 1 {
             panic!(
@@ -356,10 +344,9 @@ pub unsafe trait VeltoCustom<From: ?Sized> {
 }
 
 mod sealed {
-    /// Implemented exactly where [`super::Trivial`] is, so that no crate can declare a type
-    /// trivial without `Default`.
+    /// Implemented exactly where [`crate::Trivial`] is.
     pub trait Trivial {}
-    impl<T: Default> Trivial for T {}
+    impl<T: ?Sized + crate::Trivial> Trivial for T {}
 
     /// Implemented exactly where [`super::Cast`] is, so no crate but this one
     /// can implement that trait.

@@ -155,10 +155,13 @@
 //!   one real field;
 //! - inhabited: a type without values (`Infallible`, an empty enum) would
 //!   make the struct a value that cannot exist;
-//! - one that any code may create: it implements `Default`. A zero-sized
-//!   token that only its own crate hands out (a capability) has no `Default`
-//!   impl, and a cast must not forge it. The standard marker types implement
-//!   `Default`; a marker type of one's own needs `#[derive(Default)]`.
+//! - one that any code may create, out of nothing and without running any
+//!   code of its own: a type that implements [`Trivial`]. A zero-sized
+//!   token that only its own crate hands out (a capability) is refused, and
+//!   so is one whose `Default` checks a precondition, since a cast would not
+//!   call it. velto implements [`Trivial`] for `PhantomData<T>`,
+//!   `PhantomPinned`, `()`, `[T; 0]` and tuples of them; a marker type of
+//!   one's own takes one line, `unsafe impl velto::Trivial for Meters {}`.
 //!
 //! The generated code has the compiler check all three.
 //!
@@ -166,10 +169,11 @@
 //! use core::marker::PhantomData;
 //! use velto::Velto;
 //!
-//! /// A tag type of one's own is trivial once marked; `Default` lets any
-//! /// code make one, as a cast does.
-//! #[derive(Default)]
+//! /// A tag type of one's own is trivial once marked.
 //! struct Meters;
+//!
+//! // SAFETY: `Meters` has no fields and no invariant: any code may make one.
+//! unsafe impl velto::Trivial for Meters {}
 //!
 //! #[derive(Velto)]
 //! #[repr(C)]
@@ -258,7 +262,7 @@
 //! | a cast function with a body, no result, or other than one `name: Type` argument | `#[velto_custom]` itself | `cargo check` and `cargo build` |
 //! | a cast between kinds of references, from a value, to an `Option`, from the wrong field type, to a struct without `#[derive(VeltoCustom)]`, or that lengthens the borrow | the type checker, with velto's message at the declaration | `cargo check` and `cargo build` |
 //! | a cast function outside the crate of its struct | the type checker | `cargo check` and `cargo build` |
-//! | a trivial field whose type does not implement `Default` | the type checker, at the field's type (`E0277`) | `cargo check` and `cargo build` |
+//! | a trivial field whose type does not implement [`Trivial`] | the type checker, at the field's type (`E0277`) | `cargo check` and `cargo build` |
 //! | a trivial field that is not zero-sized with alignment 1, or of a type without values | constant evaluation of the generated checks (`E0080`) | `cargo build` (debug and release) and `cargo test`, once a cast of the struct is compiled, and wherever a `const fn` cast is evaluated (a `static` or `const` initializer, so `cargo check` too); not `cargo check` for casts that are only compiled, since it generates no code |
 //! | a struct whose size or alignment does not fit its field, for a cast function (a struct an attribute macro changed after the derive, at any generic parameter) | the cast function itself, before it returns | at run time in every profile, as a panic; a `const fn` cast evaluated at compile time stops the build (`E0080`) |
 //! | the same for `Velto::velto`/`velto_mut` | a panic of the generated function | builds with debug assertions, at every instantiation of a generic struct and for unsized fields |
@@ -335,8 +339,10 @@
 //!   Make it the non-trivial field, or drop the mark. `attempted to
 //!   instantiate uninhabited type` in the same place: the trivial field's
 //!   type has no values.
-//! - ``E0277 `T` cannot be the type of a trivial field``: derive `Default`
-//!   for the marker type, or make the field the non-trivial one.
+//! - ``E0277 `T` cannot be the type of a trivial field``: use a
+//!   `PhantomData<T>` in its place, mark a field-less type of your own with
+//!   `unsafe impl velto::Trivial for T {}`, or make the field the non-trivial
+//!   one.
 //! - A panic ``a cast function's struct does not have the size of its
 //!   field``: an attribute macro below the derive changed the struct; move it
 //!   above `#[derive(VeltoCustom)]`.
@@ -577,6 +583,66 @@ pub trait Velto {
     /// lifetime.
     fn velto_mut(_from: &mut Self::From) -> &mut Self;
 }
+
+/// A type whose value any code may make out of nothing: zero-sized, with
+/// alignment 1, inhabited, and with no invariant and no constructor that
+/// checks anything. Only such a type may be the type of a trivial field,
+/// because a cast makes the value of every trivial field without calling any
+/// constructor.
+///
+/// velto implements it for `PhantomData<T>` (any `T`), `PhantomPinned`, `()`,
+/// `[T; 0]` (any `T`: it holds no `T`) and tuples of trivial types. A marker
+/// type of one's own takes one line:
+///
+/// ```
+/// use velto::Velto;
+///
+/// /// A unit for lengths.
+/// pub struct Meters;
+///
+/// // SAFETY: `Meters` has no fields and no invariant: any code may make one.
+/// unsafe impl velto::Trivial for Meters {}
+///
+/// #[derive(Velto)]
+/// #[repr(C)]
+/// pub struct Length {
+///     #[trivial]
+///     unit: Meters,
+///     value: f64,
+/// }
+///
+/// assert_eq!(Length::velto(&2.0).value, 2.0);
+/// ```
+///
+/// The generated checks still refuse a type that takes space, raises the
+/// alignment or has no value; what they cannot see is a type's invariant.
+///
+/// # Safety
+///
+/// The implementer guarantees that any code, in any crate, may have a value
+/// of the type at any time without calling a constructor: it is zero-sized,
+/// and no code relies on its values having been made by particular code. A
+/// capability token (a private field, or a `Default` that checks a
+/// precondition) must not implement it, and neither may a type that holds
+/// one.
+pub unsafe trait Trivial {}
+
+// SAFETY: a `PhantomData` holds nothing, of any type.
+unsafe impl<T: ?Sized> Trivial for core::marker::PhantomData<T> {}
+// SAFETY: `PhantomPinned` is a public unit struct.
+unsafe impl Trivial for core::marker::PhantomPinned {}
+// SAFETY: `()` is the unit type.
+unsafe impl Trivial for () {}
+// SAFETY: an empty array holds no `T`, of any type.
+unsafe impl<T> Trivial for [T; 0] {}
+// SAFETY: a tuple of trivial types is made of values that any code may make.
+unsafe impl<A: Trivial> Trivial for (A,) {}
+// SAFETY: as above.
+unsafe impl<A: Trivial, B: Trivial> Trivial for (A, B) {}
+// SAFETY: as above.
+unsafe impl<A: Trivial, B: Trivial, C: Trivial> Trivial for (A, B, C) {}
+// SAFETY: as above.
+unsafe impl<A: Trivial, B: Trivial, C: Trivial, D: Trivial> Trivial for (A, B, C, D) {}
 
 #[doc(hidden)]
 pub mod __private;

@@ -42,7 +42,7 @@ pub fn crate_source(n: usize, variant: &str) -> String {
     // A trivial field's type must be one that any code may make, which the checks (written by the
     // macros or by hand) ask of it; the variant without checks needs no impl.
     if variant != "none" {
-        s.push_str("\nimpl Default for Tag {\n    fn default() -> Tag {\n        Tag\n    }\n}\n");
+        s.push_str("\n// SAFETY: a field-less marker.\nunsafe impl ::velto::Trivial for Tag {}\n");
     }
     for i in 0..n {
         let item = shapes::item(i);

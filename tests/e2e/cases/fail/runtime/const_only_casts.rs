@@ -6,11 +6,14 @@ use velto::{velto_custom, VeltoCustom};
 
 pub enum Void {}
 
-impl Default for Void {
-    fn default() -> Void {
-        loop {}
-    }
-}
+// SAFETY: wrongly claimed, which the checks still catch: `Void` has no value.
+unsafe impl velto::Trivial for Void {}
+
+/// Declared trivial, but it takes space.
+pub struct Rest([u8; 7]);
+
+// SAFETY: wrongly claimed, which the checks still catch: `Rest` takes seven bytes.
+unsafe impl velto::Trivial for Rest {}
 
 // A trivial field that takes space.
 #[derive(VeltoCustom)]
@@ -18,7 +21,7 @@ impl Default for Void {
 pub struct Wide {
     value: u8,
     #[trivial]
-    rest: [u8; 7],
+    rest: Rest,
 }
 
 // A trivial field without a value.

@@ -1,14 +1,10 @@
-//! A zero-sized type with a `Default` impl that never returns still has no value: refused once a
-//! cast is compiled.
+//! A zero-sized type declared trivial still has no value: refused once a cast is compiled.
 use velto::{velto_custom, Velto, VeltoCustom};
 
 pub enum Void {}
 
-impl Default for Void {
-    fn default() -> Void {
-        loop {}
-    }
-}
+// SAFETY: wrongly claimed, which the checks still catch: `Void` has no value.
+unsafe impl velto::Trivial for Void {}
 
 #[derive(Velto)]
 #[repr(C)]

@@ -33,11 +33,17 @@ struct Repeated<A>(core::marker::PhantomData<A>, u32, core::marker::PhantomData<
 #[repr(transparent)]
 struct QualifiedSelf(<Unit as HasMarker>::PhantomData, u8);
 
-#[derive(Clone, Copy, Default)]
+#[derive(Clone, Copy)]
 struct Tag;
 
-#[derive(Clone, Copy, Default)]
+// SAFETY: a field-less marker that any code may make.
+unsafe impl velto::Trivial for Tag {}
+
+#[derive(Clone, Copy)]
 struct Empty {}
+
+// SAFETY: as for `Tag`.
+unsafe impl velto::Trivial for Empty {}
 
 #[derive(Velto)]
 #[repr(C)]
