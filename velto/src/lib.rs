@@ -205,6 +205,13 @@
 //! | `Box`, `Rc`, `Arc` of `[F]` to the same of `[T]`, and `Vec<F>` to `Vec<T>` | as above, per element; a `Vec` keeps its length and capacity (`from_raw_parts`) | a compile-time element check |
 //! | `Option` of any pair above | `None` stays `None`, `Some` is cast as its pointer | as for the pointer |
 //!
+//! A shared owner (`Rc`, `Arc`) keeps one allocation for every clone: an
+//! `Rc<Name>` made from an `Rc<str>` shares its value with the clones of the
+//! `Rc<str>` still around. For a field type with interior mutability those
+//! clones can still change the value after the check, as with `&RefCell<_>`;
+//! a checked constructor should take the pointer by value and be the last to
+//! hold it, or check a type without interior mutability.
+//!
 //! Casts of `Box`, `Rc`, `Arc` and `Vec` need the default feature `alloc`;
 //! with `default-features = false` the crate needs no allocator. The
 //! direction is always field to struct: a cast back would need a second
