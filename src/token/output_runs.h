@@ -116,6 +116,11 @@ inline constexpr char kText[] = VELTO_OUTPUT_RUNS(VELTO_RUN_JOINED);
 
 #include "token/output_runs_table.h"
 
+// The entries themselves are defined once, in output_runs.cpp: a table this size costs each unit
+// that compiles it about as much as a few hundred lines of code.
+extern const velto_token kTokens[kTokenCount];
+extern const uint8_t kGroups[kGroupCount];
+
 #define VELTO_RUN_DEFINE(name, text)                                                    \
   inline constexpr RunView name{kTokens + kPlaces[name##_id][0], kPlaces[name##_id][1], \
                                 kGroups + kPlaces[name##_id][2], kPlaces[name##_id][3], \

@@ -1,8 +1,54 @@
 // The fixed runs of output_runs.h, lexed: written by the C++ test OutputRuns.TableMatchesTexts
-// when run with VELTO_BLESS=1 after a text has changed. Included by output_runs.h alone, inside
-// its namespace.
+// when run with VELTO_BLESS=1 after a text has changed. output_runs.h includes the places and
+// counts, inside its namespace; output_runs.cpp alone includes the entries, so that one unit of
+// the core compiles them.
 // clang-format off
-inline constexpr velto_token kTokens[] = {
+#ifndef VELTO_RUNS_TABLE_ENTRIES
+// Per run: first token, token count, first group entry, group entry count.
+inline constexpr uint32_t kPlaces[][4] = {
+  {0, 1, 0, 0}, // kImpl
+  {1, 7, 0, 0}, // kVeltoFor
+  {8, 4, 0, 1}, // kTypeFrom
+  {12, 21, 1, 5}, // kVeltoHead
+  {33, 3, 6, 1}, // kTrivialOpen
+  {36, 12, 7, 0}, // kAssertTrivial
+  {48, 4, 7, 2}, // kAssertTrivialEnd
+  {52, 1, 9, 1}, // kClose
+  {53, 46, 10, 10}, // kLayoutHead
+  {99, 84, 20, 2}, // kLayoutTail
+  {183, 20, 22, 5}, // kVeltoBody
+  {203, 22, 27, 5}, // kVeltoMutHead
+  {225, 22, 32, 6}, // kVeltoMutBody
+  {247, 11, 38, 5}, // kCustomHead
+  {258, 6, 43, 2}, // kCustomMarker
+  {264, 10, 45, 0}, // kCustomTrait
+  {274, 2, 45, 0}, // kCustomFor
+  {276, 6, 45, 1}, // kCustomBody
+  {282, 7, 46, 3}, // kStaticAssert
+  {289, 2, 49, 1}, // kStaticAssertEnd
+  {291, 3, 50, 2}, // kCustomEnd
+  {294, 4, 52, 2}, // kInline
+  {298, 19, 54, 2}, // kCheckHead
+  {317, 5, 56, 1}, // kByValueCheckOpen
+  {322, 1, 57, 0}, // kByValueColon
+  {323, 14, 57, 1}, // kByValueCheckHead
+  {337, 1, 58, 0}, // kTypeComma
+  {338, 1, 58, 0}, // kTypeEnd
+  {339, 1, 58, 1}, // kParenOpen
+  {340, 1, 59, 1}, // kParenClose
+  {341, 18, 60, 1}, // kCheckEnd
+  {359, 3, 61, 2}, // kMarkerEnd
+  {362, 7, 63, 4}, // kAllowUnusedUnsafe
+  {369, 10, 67, 4}, // kAllowTransmute
+  {379, 1, 71, 0}, // kUnsafe
+  {380, 13, 71, 1}, // kTransmuteHead
+  {393, 13, 72, 1}, // kTransmuteByValueHead
+  {406, 2, 73, 2}, // kBodyEnd
+};
+inline constexpr uint32_t kTokenCount = 408;
+inline constexpr uint32_t kGroupCount = 75;
+#else
+extern const velto_token kTokens[kTokenCount] = {
   // kImpl
   {VELTO_IDENT, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0},
   // kVeltoFor
@@ -450,51 +496,11 @@ inline constexpr velto_token kTokens[] = {
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
 };
-inline constexpr uint8_t kGroups[] = {
+extern const uint8_t kGroups[kGroupCount] = {
   0, 2, 4, 7, 15, 20, 2, 1, 2, 0, 1, 3, 5, 6, 7, 9, 11, 13, 14, 45, 81, 83, 1, 4,
   17, 18, 19, 1, 3, 6, 15, 21, 1, 5, 18, 19, 20, 21, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4,
   6, 0, 0, 1, 1, 3, 0, 6, 0, 1, 0, 0, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0,
   0, 0, 1,
 };
-// Per run: first token, token count, first group entry, group entry count.
-inline constexpr uint32_t kPlaces[][4] = {
-  {0, 1, 0, 0}, // kImpl
-  {1, 7, 0, 0}, // kVeltoFor
-  {8, 4, 0, 1}, // kTypeFrom
-  {12, 21, 1, 5}, // kVeltoHead
-  {33, 3, 6, 1}, // kTrivialOpen
-  {36, 12, 7, 0}, // kAssertTrivial
-  {48, 4, 7, 2}, // kAssertTrivialEnd
-  {52, 1, 9, 1}, // kClose
-  {53, 46, 10, 10}, // kLayoutHead
-  {99, 84, 20, 2}, // kLayoutTail
-  {183, 20, 22, 5}, // kVeltoBody
-  {203, 22, 27, 5}, // kVeltoMutHead
-  {225, 22, 32, 6}, // kVeltoMutBody
-  {247, 11, 38, 5}, // kCustomHead
-  {258, 6, 43, 2}, // kCustomMarker
-  {264, 10, 45, 0}, // kCustomTrait
-  {274, 2, 45, 0}, // kCustomFor
-  {276, 6, 45, 1}, // kCustomBody
-  {282, 7, 46, 3}, // kStaticAssert
-  {289, 2, 49, 1}, // kStaticAssertEnd
-  {291, 3, 50, 2}, // kCustomEnd
-  {294, 4, 52, 2}, // kInline
-  {298, 19, 54, 2}, // kCheckHead
-  {317, 5, 56, 1}, // kByValueCheckOpen
-  {322, 1, 57, 0}, // kByValueColon
-  {323, 14, 57, 1}, // kByValueCheckHead
-  {337, 1, 58, 0}, // kTypeComma
-  {338, 1, 58, 0}, // kTypeEnd
-  {339, 1, 58, 1}, // kParenOpen
-  {340, 1, 59, 1}, // kParenClose
-  {341, 18, 60, 1}, // kCheckEnd
-  {359, 3, 61, 2}, // kMarkerEnd
-  {362, 7, 63, 4}, // kAllowUnusedUnsafe
-  {369, 10, 67, 4}, // kAllowTransmute
-  {379, 1, 71, 0}, // kUnsafe
-  {380, 13, 71, 1}, // kTransmuteHead
-  {393, 13, 72, 1}, // kTransmuteByValueHead
-  {406, 2, 73, 2}, // kBodyEnd
-};
+#endif
 // clang-format on

@@ -58,10 +58,21 @@ std::string kind_name(uint8_t kind) {
 std::string render(const Lexed& all) {
   std::string out =
       "// The fixed runs of output_runs.h, lexed: written by the C++ test OutputRuns.TableMatchesTexts\n"
-      "// when run with VELTO_BLESS=1 after a text has changed. Included by output_runs.h alone, inside\n"
-      "// its namespace.\n"
+      "// when run with VELTO_BLESS=1 after a text has changed. output_runs.h includes the places and\n"
+      "// counts, inside its namespace; output_runs.cpp alone includes the entries, so that one unit of\n"
+      "// the core compiles them.\n"
       "// clang-format off\n"
-      "inline constexpr velto_token kTokens[] = {\n";
+      "#ifndef VELTO_RUNS_TABLE_ENTRIES\n"
+      "// Per run: first token, token count, first group entry, group entry count.\n"
+      "inline constexpr uint32_t kPlaces[][4] = {\n";
+  for (uint32_t r = 0; r < all.places.size(); ++r) {
+    const auto& p = all.places[r];
+    out += "  {" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", " +
+           std::to_string(p[3]) + "}, // " + kNames[r] + "\n";
+  }
+  out += "};\ninline constexpr uint32_t kTokenCount = " + std::to_string(all.tokens.size()) +
+         ";\ninline constexpr uint32_t kGroupCount = " + std::to_string(all.groups.size()) +
+         ";\n#else\nextern const velto_token kTokens[kTokenCount] = {\n";
   for (uint32_t r = 0; r < all.places.size(); ++r) {
     out += "  // " + std::string(kNames[r]) + "\n";
     for (uint32_t i = 0; i < all.places[r][1]; ++i) {
@@ -71,18 +82,10 @@ std::string render(const Lexed& all) {
              std::to_string(t.text) + ", " + std::to_string(t.len) + ", 0, 0, 0, 0, " + match + "},\n";
     }
   }
-  out += "};\ninline constexpr uint8_t kGroups[] = {";
+  out += "};\nextern const uint8_t kGroups[kGroupCount] = {";
   for (size_t g = 0; g < all.groups.size(); ++g)
     out += (g % 24 == 0 ? "\n  " : " ") + std::to_string(all.groups[g]) + ",";
-  out +=
-      "\n};\n// Per run: first token, token count, first group entry, group entry count.\n"
-      "inline constexpr uint32_t kPlaces[][4] = {\n";
-  for (uint32_t r = 0; r < all.places.size(); ++r) {
-    const auto& p = all.places[r];
-    out += "  {" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", " +
-           std::to_string(p[3]) + "}, // " + kNames[r] + "\n";
-  }
-  out += "};\n// clang-format on\n";
+  out += "\n};\n#endif\n// clang-format on\n";
   return out;
 }
 
@@ -94,8 +97,8 @@ bool same(const velto_token& a, const velto_token& b) {
 
 TEST(OutputRuns, TableMatchesTexts) {
   Lexed all = lex_all();
-  bool equal = all.tokens.size() == sizeof(runs::kTokens) / sizeof(runs::kTokens[0]) &&
-               all.groups.size() == sizeof(runs::kGroups) && all.places.size() == runs::kRunCount;
+  bool equal = all.tokens.size() == runs::kTokenCount && all.groups.size() == runs::kGroupCount &&
+               all.places.size() == runs::kRunCount;
   for (size_t i = 0; equal && i < all.tokens.size(); ++i) equal = same(all.tokens[i], runs::kTokens[i]);
   for (size_t g = 0; equal && g < all.groups.size(); ++g) equal = all.groups[g] == runs::kGroups[g];
   for (size_t r = 0; equal && r < all.places.size(); ++r)
