@@ -24,9 +24,7 @@ Status fn_parse_argument(Parser& content, const Token* content_end, Function& f)
   VELTO_TRY_ASSIGN(f.arg_name, content.parse_ident());
   VELTO_TRY_ASSIGN(f.arg_colon, content.parse_punct(":"));
   VELTO_TRY_ASSIGN(f.source_ty, parse_type(content));
-  if (content.peek_punct(",")) {
-    VELTO_TRY(content.parse_punct(","));
-  }
+  content.eat_punct(",");
   if (content.at_end()) return success();
   // Everything left is reported as one range; it is consumed so that the leftover-token rule
   // does not report it a second time.
@@ -50,9 +48,7 @@ Status fn_parse_args(const Parser& item, const TokenView& args, Function& f) {
     (void)fork.parse_punct("=");
     // The value: one string literal, or the longest path that stands there.
     Range value{fork.cursor(), fork.cursor()};
-    if (fork.peek_literal()) {
-      VELTO_TRY(fork.parse_literal());
-    } else {
+    if (!fork.eat_literal()) {
       Parser path = fork;
       if (!parse_mod_path(path)) return success();
       fork.advance_to(path);
@@ -66,7 +62,7 @@ Status fn_parse_args(const Parser& item, const TokenView& args, Function& f) {
     if (read == CrateValue::Other) return success();
     f.crate_path = move(crate_path);
     p.advance_to(fork);
-    if (p.peek_punct(",")) VELTO_TRY(p.parse_punct(","));
+    p.eat_punct(",");
     return success();
   });
   if (!parsed) return item.fail(parsed.take_error());

@@ -79,11 +79,9 @@ Status expr_array(Parser& p) {
   Parser& c = group.content;
   if (!c.at_end()) {
     VELTO_TRY(expr_chain(c, false));
-    if (c.peek_punct(";")) {
-      VELTO_TRY(c.parse_punct(";"));
+    if (c.eat_punct(";")) {
       VELTO_TRY(expr_chain(c, false));
-    } else if (c.peek_punct(",")) {
-      VELTO_TRY(c.parse_punct(","));
+    } else if (c.eat_punct(",")) {
       VELTO_TRY(expr_list(c));
     }
   }
@@ -101,16 +99,11 @@ Status expr_struct_fields(Parser& p) {
   Parser& c = group.content;
   for (Separated list(c); list.next() && !c.at_end();) {
     VELTO_TRY(parse_outer_attributes(c));
-    if (c.peek_punct("..")) {
-      VELTO_TRY(c.parse_punct(".."));
+    if (c.eat_punct("..")) {
       if (!c.at_end()) VELTO_TRY(expr_chain(c, false));
       break;
     }
-    if (c.peek_literal()) {
-      VELTO_TRY(c.parse_literal());
-    } else {
-      VELTO_TRY(parse_name(c));
-    }
+    if (!c.eat_literal()) VELTO_TRY(parse_name(c));
     if (c.peek_punct(":") && !c.peek_punct("::")) {
       VELTO_TRY(c.parse_punct(":"));
       VELTO_TRY(expr_chain(c, false));
@@ -143,8 +136,7 @@ Status expr_if(Parser& p) {
     VELTO_TRY(p.parse_keyword("if"));
     VELTO_TRY(expr_condition(p));
     VELTO_TRY(expr_block(p));
-    if (!p.peek_keyword("else")) return success();
-    VELTO_TRY(p.parse_keyword("else"));
+    if (!p.eat_keyword("else")) return success();
     if (!p.peek_keyword("if")) return expr_block(p);
   }
   return success(); // stalled: the parse fails where it stopped
@@ -152,9 +144,7 @@ Status expr_if(Parser& p) {
 
 // `|a, b: T| body`, `|| -> T { }`, with `move`/`async`/`static` already read.
 Status expr_closure(Parser& p) {
-  if (p.peek_punct("||")) {
-    VELTO_TRY(p.parse_punct("||"));
-  } else {
+  if (!p.eat_punct("||")) {
     VELTO_TRY(p.parse_punct("|"));
     for (Progress step(p); step.next() && !p.peek_punct("|");) {
       if (p.at_end()) return p.error_expected_punct("|");
@@ -162,8 +152,7 @@ Status expr_closure(Parser& p) {
     }
     VELTO_TRY(p.parse_punct("|"));
   }
-  if (p.peek_punct("->")) {
-    VELTO_TRY(p.parse_punct("->"));
+  if (p.eat_punct("->")) {
     VELTO_TRY(parse_type_no_plus(p));
     return expr_block(p);
   }
@@ -184,8 +173,7 @@ Status expr_path_tail(Parser& p, bool no_struct, bool has_arguments) {
 Status expr_qualified(Parser& p, bool no_struct) {
   VELTO_TRY(p.parse_punct("<"));
   VELTO_TRY(parse_type(p));
-  if (p.peek_keyword("as")) {
-    VELTO_TRY(p.parse_keyword("as"));
+  if (p.eat_keyword("as")) {
     VELTO_TRY(parse_type_path(p));
   }
   VELTO_TRY(p.parse_punct(">"));
@@ -200,9 +188,8 @@ Status expr_atom(Parser& p, bool no_struct) {
     VELTO_TRY(p.parse_tree()); // an expression handed over by a macro
     return success();
   }
-  if (p.peek_lifetime()) {
+  if (p.eat_lifetime()) {
     // a label: `'a: loop { }`
-    VELTO_TRY(p.parse_lifetime());
     VELTO_TRY(p.parse_punct(":"));
     if (p.peek_keyword("loop") || p.peek_keyword("while") || p.peek_keyword("for")) return expr_atom(p, no_struct);
     return expr_block(p);
@@ -210,7 +197,7 @@ Status expr_atom(Parser& p, bool no_struct) {
   const Token* t = p.peek_token();
   if (!t) return p.error_expected(msg::kExpression);
   switch (t->kind()) {
-    case Kind::Literal: VELTO_TRY(p.parse_literal()); return success();
+    case Kind::Literal: p.bump(); return success();
     case Kind::Open:
       if (t->delim() == Delim::Paren) return expr_parens(p);
       if (t->delim() == Delim::Bracket) return expr_array(p);
@@ -221,33 +208,33 @@ Status expr_atom(Parser& p, bool no_struct) {
       break;
     case Kind::Ident: {
       if (p.is_ident(*t, "true") || p.is_ident(*t, "false")) {
-        VELTO_TRY(p.parse_ident_any());
+        p.bump();
         return success();
       }
       if (p.is_ident(*t, "if")) return expr_if(p);
       if (p.is_ident(*t, "match")) {
-        VELTO_TRY(p.parse_keyword("match"));
+        p.bump();
         VELTO_TRY(expr_chain(p, true));
         return expr_block(p);
       }
       if (p.is_ident(*t, "loop")) {
-        VELTO_TRY(p.parse_keyword("loop"));
+        p.bump();
         return expr_block(p);
       }
       if (p.is_ident(*t, "while")) {
-        VELTO_TRY(p.parse_keyword("while"));
+        p.bump();
         VELTO_TRY(expr_condition(p));
         return expr_block(p);
       }
       if (p.is_ident(*t, "for")) {
-        VELTO_TRY(p.parse_keyword("for"));
+        p.bump();
         VELTO_TRY(expr_pattern_until(p, true));
         VELTO_TRY(p.parse_keyword("in"));
         VELTO_TRY(expr_chain(p, true));
         return expr_block(p);
       }
       if (p.is_ident(*t, "unsafe") || p.is_ident(*t, "const")) {
-        VELTO_TRY(p.parse_ident_any());
+        p.bump();
         return expr_block(p);
       }
       if (p.is_ident(*t, "async") || p.is_ident(*t, "move") || p.is_ident(*t, "static")) {
@@ -282,15 +269,11 @@ Status expr_atom(Parser& p, bool no_struct) {
 // Field access, method calls, calls, indexing, `?` and `.await`, as many as follow.
 Status expr_postfix(Parser& p) {
   for (Progress step(p); step.next();) {
-    if (p.peek_punct("?")) {
-      VELTO_TRY(p.parse_punct("?"));
-    } else if (p.peek_punct(".") && !p.peek_punct("..")) {
-      VELTO_TRY(p.parse_punct("."));
-      if (p.peek_literal()) {
-        VELTO_TRY(p.parse_literal()); // `.0`, and `.0.1` which arrives as one literal
-      } else if (p.peek_keyword("await")) {
-        VELTO_TRY(p.parse_keyword("await"));
-      } else {
+    if (p.eat_punct("?")) {
+      // `expr?`
+    } else if (!p.peek_punct("..") && p.eat_punct(".")) {
+      // a tuple index (`.0`, and `.0.1`, which arrives as one literal), `.await`, or a name
+      if (!p.eat_literal() && !p.eat_keyword("await")) {
         const Token* t = p.peek_token();
         if (!t || !is_name_word(p, *t)) return p.error_expected(msg::kIdentifier);
         VELTO_TRY(parse_expr_path(p)); // the method's name with its turbofish
@@ -318,8 +301,7 @@ Status expr_operand(Parser& p, bool no_struct) {
       VELTO_TRY(parse_outer_attributes(p));
     } else if (p.peek_punct("-") || p.peek_punct("!") || p.peek_punct("*")) {
       VELTO_TRY(p.parse_tree());
-    } else if (p.peek_punct("&")) {
-      VELTO_TRY(p.parse_punct("&"));
+    } else if (p.eat_punct("&")) {
       if (p.peek_keyword("raw")) {
         // `&raw const x` and `&raw mut x`; a `raw` alone is a variable
         Parser fork = p;
@@ -330,19 +312,17 @@ Status expr_operand(Parser& p, bool no_struct) {
           continue;
         }
       }
-      if (p.peek_keyword("mut")) VELTO_TRY(p.parse_keyword("mut"));
-    } else if (p.peek_punct("..")) {
-      VELTO_TRY(p.parse_punct(".."));
-      if (p.peek_punct("=")) VELTO_TRY(p.parse_punct("="));
+      p.eat_keyword("mut");
+    } else if (p.eat_punct("..")) {
+      p.eat_punct("=");
       if (!expr_can_begin(p, no_struct)) return success();
-    } else if (p.peek_keyword("let")) {
-      VELTO_TRY(p.parse_keyword("let"));
+    } else if (p.eat_keyword("let")) {
       VELTO_TRY(expr_pattern_until(p, false));
       VELTO_TRY(p.parse_punct("="));
     } else if (p.peek_keyword("return") || p.peek_keyword("break") || p.peek_keyword("continue") ||
                p.peek_keyword("yield") || p.peek_keyword("box")) {
-      VELTO_TRY(p.parse_ident_any());
-      if (p.peek_lifetime()) VELTO_TRY(p.parse_lifetime());
+      p.bump();
+      p.eat_lifetime();
       if (!expr_can_begin(p, no_struct)) return expr_postfix(p); // alone: `return.m()` is a call
     } else {
       break;
@@ -358,20 +338,16 @@ Status expr_chain(Parser& p, bool no_struct) {
   bool need_operand = true;
   for (Progress step(p); step.next();) {
     if (need_operand) VELTO_TRY(expr_operand(p, no_struct));
-    for (Progress cast(p); cast.next() && p.peek_keyword("as");) {
-      VELTO_TRY(p.parse_keyword("as"));
-      VELTO_TRY(parse_type_no_plus(p));
-    }
-    if (p.peek_punct("..")) {
+    for (Progress cast(p); cast.next() && p.eat_keyword("as");) VELTO_TRY(parse_type_no_plus(p));
+    if (p.eat_punct("..")) {
       // a range: the end is optional
-      VELTO_TRY(p.parse_punct(".."));
-      if (p.peek_punct("=")) VELTO_TRY(p.parse_punct("="));
+      p.eat_punct("=");
       need_operand = expr_can_begin(p, no_struct);
       continue;
     }
     Str op = expr_peek_binary(p);
     if (op.empty()) return success();
-    VELTO_TRY(p.parse_punct(op));
+    p.eat_punct(op);
     need_operand = true;
   }
   return success(); // stalled: the parse fails where it stopped

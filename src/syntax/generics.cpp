@@ -38,7 +38,7 @@ Result<GenericParam> type_generic_param(Parser& p) {
   if (la.peek_lifetime()) {
     gp.kind = ParamKind::Lifetime;
     gp.name.begin = p.cursor();
-    VELTO_TRY(p.parse_lifetime());
+    p.eat_lifetime();
     gp.name.end = p.cursor();
     gp.head = Range{gp.range.begin, p.cursor()};
     if (type_peek_colon(p)) {
@@ -47,7 +47,7 @@ Result<GenericParam> type_generic_param(Parser& p) {
     }
   } else if (la.peek_keyword("const")) {
     gp.kind = ParamKind::Const;
-    VELTO_TRY(p.parse_keyword("const"));
+    p.bump();
     gp.name.begin = p.cursor();
     VELTO_TRY(parse_name(p));
     gp.name.end = p.cursor();
@@ -86,8 +86,7 @@ Result<GenericParam> type_generic_param(Parser& p) {
 // `'a: 'b + 'c`, or `[for<...>] Type: Bounds`.
 Status type_where_predicate(Parser& p) {
   if (p.peek_punct("#")) VELTO_TRY(type_skip_attributes(p)); // `#[cfg]` on predicates (not yet stable)
-  if (p.peek_lifetime()) {
-    VELTO_TRY(p.parse_lifetime());
+  if (p.eat_lifetime()) {
     VELTO_TRY(p.parse_punct(":"));
     (void)type_lifetime_bounds(p);
     return success();

@@ -12,8 +12,7 @@ Result<Path> item_attr_path(Parser& p) {
   for (Progress step(p); step.next();) {
     VELTO_TRY_LET(word, p.parse_ident_any());
     path.add(word);
-    if (!p.peek_punct("::")) break;
-    VELTO_TRY(p.parse_punct("::"));
+    if (!p.eat_punct("::")) break;
     if (!p.peek_ident_any()) return p.error_expected(msg::kPathSegment);
   }
   path.range.end = p.cursor();
@@ -76,7 +75,7 @@ Result<Field> item_field(Parser& p, bool named, Arena& arena) {
   VELTO_TRY_ASSIGN(field.ty, parse_type(p));
   if (named && p.peek_eq()) {
     // a default field value
-    VELTO_TRY(p.parse_punct("="));
+    p.bump();
     VELTO_TRY(parse_expr(p));
   }
   field.range.end = p.cursor();
@@ -108,7 +107,7 @@ Result<Variant> item_variant(Parser& p, Arena& arena) {
     v.fields_kind = named ? FieldsKind::Named : FieldsKind::Unnamed;
   }
   if (p.peek_eq()) {
-    VELTO_TRY(p.parse_punct("="));
+    p.bump();
     VELTO_TRY_ASSIGN(v.discriminant, parse_expr(p));
   }
   v.range.end = p.cursor();
@@ -151,7 +150,7 @@ Status item_struct_body(Parser& p, DeriveInput& input) {
     return success();
   }
   if (la.peek_punct(";")) {
-    VELTO_TRY(p.parse_punct(";"));
+    p.bump();
     input.body = BodyKind::Unit;
     return success();
   }
@@ -190,7 +189,7 @@ Result<Visibility> parse_visibility(Parser& p) {
   for (Progress step(p); step.next() && p.peek_group(Delim::None) && !peek_filled_group(p);) VELTO_TRY(p.parse_tree());
   vis.range = Range{p.cursor(), p.cursor()};
   if (!p.peek_keyword("pub")) return vis;
-  VELTO_TRY(p.parse_keyword("pub"));
+  p.bump();
   vis.kind = VisKind::Public;
   if (p.peek_group(Delim::Paren)) {
     // A restriction only when the group holds exactly `crate`, `self` or `super`, or starts with
@@ -198,8 +197,7 @@ Result<Visibility> parse_visibility(Parser& p) {
     Parser fork = p;
     VELTO_TRY_LET(group, fork.parse_group(Delim::Paren));
     Parser& c = group.content;
-    if (c.peek_keyword("in")) {
-      VELTO_TRY(c.parse_keyword("in"));
+    if (c.eat_keyword("in")) {
       VELTO_TRY(parse_mod_path(c));
       p.advance_to(fork);
       vis.kind = VisKind::Restricted;

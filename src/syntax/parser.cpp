@@ -167,6 +167,53 @@ Fail expected_keyword(const Parser& p, Str kw) {
 }
 } // namespace
 
+// The eat forms repeat their peek's test instead of calling it: most calls find no match, and
+// then cost what the peek costs.
+bool Parser::eat_keyword(Str kw) {
+  const Token* t = next_;
+  if (!t || t->kind() != Kind::Ident || t->len != kw.size()) return false;
+  Str text = shared_->tokens.text(*t);
+  if (text[0] != kw[0] || memcmp(text.data(), kw.data(), kw.size()) != 0) return false;
+  step_over(1);
+  return true;
+}
+
+bool Parser::eat_punct(Str op) {
+  const Token* t = next_;
+  if (!t || !t->is_punct(static_cast<unsigned char>(op[0]))) return false;
+  for (size_t i = 1; i < op.size(); ++i) {
+    if (!t[i - 1].joint() || t + i >= scope_ || !t[i].is_punct(static_cast<unsigned char>(op[i]))) return false;
+  }
+  step_over(static_cast<uint32_t>(op.size()));
+  return true;
+}
+
+bool Parser::eat_lifetime() {
+  const Token* t = next_;
+  if (!t || !t->is_punct('\'') || !t->joint() || t + 1 >= scope_ || t[1].kind() != Kind::Ident) return false;
+  step_over(2);
+  return true;
+}
+
+bool Parser::eat_literal() {
+  const Token* t = next_;
+  if (!t || t->kind() != Kind::Literal) return false;
+  step_over(1);
+  return true;
+}
+
+void Parser::bump() {
+  // Nothing or a group peeked is a caller's bug: stay, and let the progress rule end the loop.
+  VELTO_CHECK(next_ && next_->kind() != Kind::Open);
+  if (!next_ || next_->kind() == Kind::Open) return;
+  step_over(1);
+}
+
+void Parser::step_over(uint32_t entries) {
+  p_ = next_ + entries;
+  normalize();
+}
+
 Result<const Token*> Parser::parse_keyword(Str kw) {
   if (!peek_keyword(kw)) return expected_keyword(*this, kw);
   const Token* t = next_;

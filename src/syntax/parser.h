@@ -73,6 +73,16 @@ class Parser {
   bool peek_literal() const;
   bool peek_group(Delim delim) const; // Delim::None: the next tree is a group without delimiters
 
+  // --- taking what is there: the peek of the same name, and the token or tokens consumed when
+  // it matches; nothing to fail ---
+  bool eat_keyword(Str kw);
+  bool eat_punct(Str op);
+  bool eat_lifetime();
+  bool eat_literal();
+  // Takes the next token, which the caller has just peeked: one identifier, keyword, literal or
+  // punctuation character.
+  void bump();
+
   // --- consuming; each failure follows the rules above ---
   Result<const Token*> parse_keyword(Str kw);
   Result<const Token*> parse_ident();     // "expected identifier" / "... found keyword `x`"
@@ -138,6 +148,8 @@ class Parser {
   void record_leftover() const;
   // Steps over the closes of finished groups and finds the next token: after every move.
   void normalize();
+  // Moves past `entries` entries from the next token, which a peek has just matched.
+  void step_over(uint32_t entries);
   const Token* p_ = nullptr;
   const Token* next_ = nullptr; // what peek_token() gives, found once per move of the cursor
   const Token* scope_ = nullptr;

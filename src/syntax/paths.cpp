@@ -55,15 +55,13 @@ Status type_generic_args(Parser& p);
 Status type_paren_args(Parser& p) {
   VELTO_TRY_LET(group, p.parse_group(Delim::Paren));
   Parser& c = group.content;
-  if (c.peek_punct("..")) {
-    VELTO_TRY(c.parse_punct(".."));
+  if (c.eat_punct("..")) {
   } else {
     for (Separated list(c); list.next() && !c.at_end();) {
       VELTO_TRY(type_parse(c, true));
     }
   }
-  if (p.peek_punct("->")) {
-    VELTO_TRY(p.parse_punct("->"));
+  if (p.eat_punct("->")) {
     VELTO_TRY(type_parse(p, false));
   }
   return success();
@@ -193,7 +191,7 @@ Status type_const_arg(Parser& p) {
     VELTO_TRY(p.parse_ident_any());
     return success();
   }
-  if (p.peek_punct("-")) VELTO_TRY(p.parse_punct("-"));
+  p.eat_punct("-");
   VELTO_TRY(p.parse_literal());
   return success();
 }

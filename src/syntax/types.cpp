@@ -37,11 +37,7 @@ Status type_precise_capture(Parser& p) {
   VELTO_TRY(p.parse_keyword("use"));
   VELTO_TRY(p.parse_punct("<"));
   for (Separated list(p); list.next() && !p.peek_punct(">");) {
-    if (p.peek_lifetime()) {
-      VELTO_TRY(p.parse_lifetime());
-    } else {
-      VELTO_TRY(p.parse_ident_any());
-    }
+    if (!p.eat_lifetime()) VELTO_TRY(p.parse_ident_any());
   }
   VELTO_TRY(p.parse_punct(">"));
   return success();
@@ -50,8 +46,7 @@ Status type_precise_capture(Parser& p) {
 Status type_bound(Parser& p) {
   Parser::Nest nest(p);
   if (nest.too_deep()) return nest.error();
-  if (p.peek_lifetime()) {
-    VELTO_TRY(p.parse_lifetime());
+  if (p.eat_lifetime()) {
     return success();
   }
   if (peek_filled_group(p)) {
@@ -68,13 +63,10 @@ Status type_bound(Parser& p) {
   for (Progress step(p); step.next();) {
     if (p.peek_keyword("for")) {
       VELTO_TRY(type_binder(p));
-    } else if (p.peek_punct("?")) {
-      VELTO_TRY(p.parse_punct("?"));
-    } else if (p.peek_punct("~")) {
-      VELTO_TRY(p.parse_punct("~"));
+    } else if (p.eat_punct("~")) {
       VELTO_TRY(p.parse_keyword("const"));
-    } else if (p.peek_keyword("const")) {
-      VELTO_TRY(p.parse_keyword("const"));
+    } else if (p.eat_punct("?") || p.eat_keyword("const")) {
+      // a modifier of one token
     } else if (p.peek_keyword("async")) {
       Parser fork = p;
       (void)fork.parse_ident_any();
@@ -130,8 +122,7 @@ Result<Type> type_slice(Parser& p, const Token* begin) {
   VELTO_TRY_LET(group, p.parse_group(Delim::Bracket));
   Parser& c = group.content;
   VELTO_TRY(type_parse(c, true));
-  if (c.peek_punct(";")) {
-    VELTO_TRY(c.parse_punct(";"));
+  if (c.eat_punct(";")) {
     VELTO_TRY(parse_expr(c));
   }
   return type_done(begin, p, TypeKind::Other);
@@ -139,10 +130,9 @@ Result<Type> type_slice(Parser& p, const Token* begin) {
 
 // `[for<...>] [unsafe] [extern ["abi"]] fn(params) [-> T]`, the binder already read.
 Result<Type> type_fn_pointer(Parser& p, const Token* begin) {
-  if (p.peek_keyword("unsafe")) VELTO_TRY(p.parse_keyword("unsafe"));
-  if (p.peek_keyword("extern")) {
-    VELTO_TRY(p.parse_keyword("extern"));
-    if (p.peek_literal()) VELTO_TRY(p.parse_literal());
+  p.eat_keyword("unsafe");
+  if (p.eat_keyword("extern")) {
+    p.eat_literal();
   }
   VELTO_TRY(p.parse_keyword("fn"));
   VELTO_TRY_LET(group, p.parse_group(Delim::Paren));
@@ -160,14 +150,9 @@ Result<Type> type_fn_pointer(Parser& p, const Token* begin) {
         c.advance_to(fork);
       }
     }
-    if (c.peek_punct("...")) {
-      VELTO_TRY(c.parse_punct("..."));
-    } else {
-      VELTO_TRY(type_parse(c, true));
-    }
+    if (!c.eat_punct("...")) VELTO_TRY(type_parse(c, true));
   }
-  if (p.peek_punct("->")) {
-    VELTO_TRY(p.parse_punct("->"));
+  if (p.eat_punct("->")) {
     VELTO_TRY(type_parse(p, false));
   }
   return type_done(begin, p, TypeKind::Other);
@@ -185,8 +170,7 @@ Result<Type> type_trait_object(Parser& p, const Token* begin, bool allow_plus) {
 Result<Type> type_qualified(Parser& p, const Token* begin, bool allow_plus) {
   VELTO_TRY(p.parse_punct("<"));
   VELTO_TRY(type_parse(p, true));
-  if (p.peek_keyword("as")) {
-    VELTO_TRY(p.parse_keyword("as"));
+  if (p.eat_keyword("as")) {
     VELTO_TRY(type_path(p, TypePathStyle::Type));
   }
   VELTO_TRY(p.parse_punct(">"));
@@ -221,8 +205,7 @@ Result<Range> type_bounds(Parser& p) {
   for (Progress step(p); step.next() && type_can_begin_bound(p);) {
     VELTO_TRY(type_bound(p));
     r.end = p.cursor();
-    if (!p.peek_punct("+")) break;
-    VELTO_TRY(p.parse_punct("+"));
+    if (!p.eat_punct("+")) break;
     r.end = p.cursor();
   }
   return r;
@@ -272,26 +255,21 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
   if (t->is_open(Delim::Paren)) return type_tuple(p, begin, allow_plus);
   if (t->is_open(Delim::Bracket)) return type_slice(p, begin);
   if (t->is_punct('!')) {
-    VELTO_TRY(p.parse_punct("!"));
+    p.bump();
     return type_done(begin, p, TypeKind::Other);
   }
   if (t->is_punct('&')) {
-    VELTO_TRY(p.parse_punct("&"));
-    if (p.peek_lifetime()) VELTO_TRY(p.parse_lifetime());
-    if (p.peek_keyword("mut")) VELTO_TRY(p.parse_keyword("mut"));
+    p.bump();
+    p.eat_lifetime();
+    p.eat_keyword("mut");
     VELTO_TRY(type_parse(p, false));
     return type_done(begin, p, TypeKind::Other);
   }
   if (t->is_punct('*')) {
-    VELTO_TRY(p.parse_punct("*"));
+    p.bump();
     Lookahead la(p);
-    if (la.peek_keyword("const")) {
-      VELTO_TRY(p.parse_keyword("const"));
-    } else if (la.peek_keyword("mut")) {
-      VELTO_TRY(p.parse_keyword("mut"));
-    } else {
-      return la.error();
-    }
+    if (!la.peek_keyword("const") && !la.peek_keyword("mut")) return la.error();
+    p.bump();
     VELTO_TRY(type_parse(p, false));
     return type_done(begin, p, TypeKind::Other);
   }
@@ -311,11 +289,11 @@ Result<Type> type_parse(Parser& p, bool allow_plus) {
   }
   if (t->kind() == Kind::Ident) {
     if (p.is_ident(*t, "_")) {
-      VELTO_TRY(p.parse_ident_any());
+      p.bump();
       return type_done(begin, p, TypeKind::Other);
     }
     if (p.is_ident(*t, "impl")) {
-      VELTO_TRY(p.parse_keyword("impl"));
+      p.bump();
       return type_trait_object(p, begin, allow_plus);
     }
     if (p.is_ident(*t, "dyn")) {
