@@ -110,6 +110,12 @@ struct Variant {
 enum class BodyKind { Named, Unnamed, Unit, Enum, Union };
 
 struct DeriveInput {
+  // Moving and dropping are out of line (items.cpp), for the same reason as a stream's.
+  DeriveInput() = default;
+  DeriveInput(DeriveInput&& o);
+  DeriveInput& operator=(DeriveInput&& o) = delete;
+  ~DeriveInput();
+
   TokenView tokens; // what every node below points into
   Arena arena;      // the storage of every list below and inside
   Slice<Attribute> attrs;

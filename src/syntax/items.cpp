@@ -226,6 +226,9 @@ Checked require_path_only(const Attribute& attr) {
   return success();
 }
 
+DeriveInput::DeriveInput(DeriveInput&& o) = default;
+DeriveInput::~DeriveInput() = default;
+
 Result<DeriveInput> parse_derive_input(Parser& p) {
   DeriveInput input;
   input.tokens = p.tokens();

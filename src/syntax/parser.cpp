@@ -206,7 +206,8 @@ void Parser::bump() {
   // Nothing or a group peeked is a caller's bug: stay, and let the progress rule end the loop.
   VELTO_CHECK(next_ && next_->kind() != Kind::Open);
   if (!next_ || next_->kind() == Kind::Open) return;
-  step_over(1);
+  p_ = next_ + 1;
+  normalize();
 }
 
 void Parser::step_over(uint32_t entries) {
@@ -349,6 +350,18 @@ Parser::Nest::~Nest() { --shared_->depth; }
 Fail Parser::Nest::error() const {
   shared_->error = Error::at(span_, msg::kTooDeep);
   return Fail{};
+}
+
+// Out of line: every list of the grammar calls it, and each unit would compile its own copy.
+bool Separated::next() {
+  comma_ = nullptr;
+  if (started_) {
+    if (!p_.peek_punct(",")) return false; // the common end of a list: one peek
+    comma_ = p_.peek_token();
+    p_.bump();
+  }
+  started_ = true;
+  return step_.next();
 }
 
 bool Lookahead::peek_keyword(Str kw) {

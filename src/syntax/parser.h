@@ -234,16 +234,7 @@ class Lookahead {
 class Separated {
  public:
   explicit Separated(Parser& p) : p_(p), step_(p) {}
-  bool next() {
-    comma_ = nullptr;
-    if (started_) {
-      if (!p_.peek_punct(",")) return false;
-      auto comma = p_.parse_punct(","); // peeked: cannot fail
-      comma_ = *comma;
-    }
-    started_ = true;
-    return step_.next();
-  }
+  bool next();
   // The comma the last next() read: it ends the item before the one about to be read.
   const Token* comma() const { return comma_; }
 

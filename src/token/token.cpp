@@ -82,6 +82,10 @@ bool TokenView::is_ident(const Token& t, Str word) const {
   return t.len == 0 || (s[0] == word[0] && memcmp(s, word.data(), t.len) == 0);
 }
 
+TokenStream::TokenStream(TokenStream&& o) = default;
+TokenStream& TokenStream::operator=(TokenStream&& o) = default;
+TokenStream::~TokenStream() = default;
+
 bool TokenStream::grow() {
   uint32_t want = tokens_.capacity() < 512 ? 512 : tokens_.capacity() * 2;
   if (!tokens_.reserve(want) || (text_.capacity() < 2048 && !text_.reserve(2048))) {

@@ -82,6 +82,13 @@ class TokenView {
 // error from storage it reserved beforehand.
 class TokenStream {
  public:
+  // Moving and dropping are out of line: a stream is moved or dropped in both units of the core,
+  // and each would compile its own copy.
+  TokenStream() = default;
+  TokenStream(TokenStream&& o);
+  TokenStream& operator=(TokenStream&& o);
+  ~TokenStream();
+
   void ident(Str text, SpanId span) { push_text(VELTO_IDENT, text, span); }
   void punct(char32_t ch, bool joint, SpanId span) {
     velto_token t{};
