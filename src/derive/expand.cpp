@@ -21,8 +21,8 @@ struct ExpandParts {
   TokenStream crate_path; // empty: `::velto`
 };
 
-Outcome<ExpandParts> expand_analyse(const DeriveInput& input) {
-  ExpandParts parts;
+// Fills `parts` in place: it holds a stream, which a returned value would move.
+Checked expand_analyse(const DeriveInput& input, ExpandParts& parts) {
   Checked repr = check_repr(input);
   Checked crate = check_crate_attribute(input, parts.crate_path);
   if (!repr || !crate) {
@@ -34,7 +34,7 @@ Outcome<ExpandParts> expand_analyse(const DeriveInput& input) {
   VELTO_TRY_LET(list, fields(input));
   VELTO_TRY_ASSIGN(parts.field_ty, only_field_ty(input.tokens, list));
   VELTO_TRY_ASSIGN(parts.trivial, trivial_fields(input.tokens, list));
-  return parts;
+  return success();
 }
 
 // `::velto::__private::assert_trivial::<T>();` for each trivial field type.
@@ -76,7 +76,8 @@ void expand_self_type(TokenStream& out, const DeriveInput& input) {
 } // namespace
 
 Checked expand_velto_into(DeriveInput&& input, TokenStream& out) {
-  VELTO_TRY_LET(parts, expand_analyse(input));
+  ExpandParts parts;
+  VELTO_TRY(expand_analyse(input, parts));
   // The identifier's text as printed: a raw identifier keeps its `r#`.
   Str name = input.tokens.text(*input.ident);
   if (!parts.crate_path.empty()) out.set_crate_path(parts.crate_path);
@@ -94,7 +95,8 @@ Checked expand_velto_into(DeriveInput&& input, TokenStream& out) {
 
 Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   VELTO_TRY(check_reserved_names(input));
-  VELTO_TRY_LET(parts, expand_analyse(input));
+  ExpandParts parts;
+  VELTO_TRY(expand_analyse(input, parts));
   if (!parts.crate_path.empty()) out.set_crate_path(parts.crate_path);
 
   // The marker is visible only inside this block, so each derive in a module gets its own.
