@@ -24,8 +24,12 @@
 //! string. Paths are such text, text is joined with `cat` rather than formatted, strings are
 //! searched byte by byte, and there are no closures, iterator chains, generic sorts or threads;
 //! each of those would instantiate standard-library code that costs more to compile than all of
-//! this. The compiler probe runs only once a compile has failed. Loops index their slices for
-//! the same reason.
+//! this. Lists are leaked too (`list`), and what owns a resource (a `Command`, a child, a directory
+//! listing, an error) lives in a small function of its own: a function that holds a value with a
+//! destructor gets unwind cleanup around every call it makes, which doubles what a call costs to
+//! compile. A command is a slice of words (`Words`) rather than a struct, which would need derived
+//! impls for the compiler to check against every other impl of their traits. The compiler probe
+//! runs only once a compile has failed. Loops index their slices for the same reason.
 // Lints whose suggestions (iterator adaptors, `vec!`, `unwrap_or_default`) would each
 // instantiate standard-library code for the compiler to build, the very cost avoided here.
 #![allow(
@@ -270,9 +274,10 @@ fn cat(parts: &[&str]) -> Text {
     text.leak()
 }
 
-/// The text of anything displayable: one instantiation serves every type shown here.
+/// The text of anything displayable: one instantiation serves every type shown here, and
+/// `format!` costs less to compile than `to_string`, which brings `String`'s `fmt::Write` along.
 fn shown(value: &dyn std::fmt::Display) -> Text {
-    value.to_string().leak()
+    format!("{value}").leak()
 }
 
 /// Text from a tool's output, which should be UTF-8 but need not be.
