@@ -24,14 +24,26 @@
 //! string. Paths are such text, text is joined with `cat` rather than formatted, strings are
 //! searched byte by byte, and there are no closures, iterator chains, generic sorts or threads;
 //! each of those would instantiate standard-library code that costs more to compile than all of
-//! this. The compiler probe runs only once a compile has failed. Loops index their slices for
-//! the same reason.
-#![allow(clippy::needless_range_loop)]
+//! this. Lists are leaked too (`list`), and what owns a resource (a `Command`, a child, a directory
+//! listing, an error) lives in a small function of its own: a function that holds a value with a
+//! destructor gets unwind cleanup around every call it makes, which doubles what a call costs to
+//! compile. A command is a slice of words (`Words`) rather than a struct, which would need derived
+//! impls for the compiler to check against every other impl of their traits. The compiler probe
+//! runs only once a compile has failed. Loops index their slices for the same reason.
+// Lints whose suggestions (iterator adaptors, `vec!`, `unwrap_or_default`) would each
+// instantiate standard-library code for the compiler to build, the very cost avoided here.
+#![allow(
+    clippy::needless_range_loop,
+    clippy::manual_unwrap_or,
+    clippy::manual_unwrap_or_default,
+    clippy::question_mark,
+    clippy::vec_init_then_push
+)]
 
 use std::env;
 use std::fs;
-use std::path::MAIN_SEPARATOR;
-use std::process::{Child, Command, Stdio};
+use std::path::MAIN_SEPARATOR_STR;
+use std::process::{Child, Command, ExitStatus, Stdio};
 
 /// Text that lives as long as the script: built once and never freed.
 type Text = &'static str;
@@ -91,34 +103,34 @@ fn main() {
     };
     let msvc_target = contains(target, "-windows-msvc");
 
-    let mut said = "";
-    for name in &["CXX", "CXXFLAGS", "AR", "CXXSTDLIB"] {
-        for var in &names(name, target, kind) {
-            said = cat(&[said, "cargo:rerun-if-env-changed=", var, "\n"]);
-        }
-    }
+    let cxx_names = names("CXX", target, kind);
+    let flags_names = names("CXXFLAGS", target, kind);
+    let ar_names = names("AR", target, kind);
+    let stdlib_names = names("CXXSTDLIB", target, kind);
+    let mut said = watched("", &cxx_names);
+    said = watched(said, &flags_names);
+    said = watched(said, &ar_names);
+    said = watched(said, &stdlib_names);
 
     let mut tried = "";
     let mut tools_dir = "";
-    let cxx = match lookup("CXX", target, kind) {
-        Some((var, value)) => configured(var, value),
+    let cxx = match lookup(&cxx_names) {
+        Some((name, value)) => configured(name, value),
         None => find_compiler(msvc_target, &mut tried, &mut tools_dir),
     };
     let msvc = msvc_target && cl_like(cxx);
-    let ar = match lookup("AR", target, kind) {
-        Some((var, value)) => configured(var, value),
+    let ar = match lookup(&ar_names) {
+        Some((name, value)) => configured(name, value),
         None => default_archiver(msvc_target, tools_dir),
     };
-    let stdlib = match lookup("CXXSTDLIB", target, kind) {
-        Some((_, name)) => trimmed(name),
+    let stdlib = match lookup(&stdlib_names) {
+        Some((_, value)) => trimmed(value),
         None => "",
     };
 
-    let mut flags: Vec<Text> = Vec::new();
+    let flags = list();
     if msvc {
-        for flag in MSVC_FLAGS {
-            flags.push(flag);
-        }
+        push_all(flags, MSVC_FLAGS);
         let features = cat(&[",", var("CARGO_CFG_TARGET_FEATURE"), ","]);
         flags.push(if contains(features, ",crt-static,") {
             "/MT"
@@ -126,7 +138,7 @@ fn main() {
             "/MD"
         });
         // clang-cl builds for its own host unless told; cl.exe is per target already.
-        if same(stem(cxx.program), "clang-cl") {
+        if same(stem(cxx[0]), "clang-cl") {
             flags.push(cat(&["--target=", target]));
         }
     } else {
@@ -139,35 +151,37 @@ fn main() {
             }
         }
     }
-    if let Some((_, value)) = lookup("CXXFLAGS", target, kind) {
-        words(value, &mut flags);
+    if let Some((_, value)) = lookup(&flags_names) {
+        words(value, flags);
     }
-    let flags: &[Text] = flags.leak();
+    let flags: Words = flags;
 
-    let mut sources = Vec::new();
-    let mut sizes = Vec::new();
-    core_files(src, &mut sources, &mut sizes, &mut said);
-    print!("{said}");
+    let sources = list();
+    let sizes = list();
+    core_files(src, sources, sizes, &mut said);
+    say(said);
 
     let jobs = match number(var("NUM_JOBS")) {
-        Some(j) if j > 0 => j,
-        _ => 2,
+        0 => 2,
+        j => j,
     };
-    let units = unity_units(&sources, &sizes, jobs, out);
-    let object_ext = if msvc { ".obj" } else { ".o" };
-    let mut commands = Vec::new();
-    let mut objects = Vec::new();
+    let units = unity_units(sources, sizes, jobs, out);
+    let commands = list();
+    let logs = list();
+    let objects = list();
     let mut listing = "";
     for k in 0..units.len() {
-        let object = join(out, cat(&["velto_core_", decimal(k), object_ext]));
+        let name = cat(&["velto_core_", decimal(k)]);
+        let object = join(out, cat(&[name, if msvc { ".obj" } else { ".o" }]));
         let command = compile_command(cxx, flags, src, units[k], object, msvc);
-        listing = cat(&[listing, command.display(), "\n"]);
+        listing = cat(&[listing, display(command), "\n"]);
         commands.push(command);
+        logs.push(join(out, cat(&[name, ".log"])));
         objects.push(object);
     }
     write(join(out, "core-commands.txt"), listing);
 
-    let failures = run_all(&commands, &units, jobs, out);
+    let failures = run_all(commands, units, logs, jobs);
     if !failures.is_empty() {
         explain_failure(cxx, flags, msvc, out, tried, failures);
     }
@@ -180,32 +194,7 @@ fn main() {
             "libvelto_core.a"
         },
     );
-    let _ = fs::remove_file(lib);
-    let mut archive = ar.command();
-    if lib_like(ar) {
-        archive.arg("/NOLOGO").arg(cat(&["/OUT:", lib]));
-    } else {
-        archive.arg("crs").arg(lib);
-    }
-    for object in &objects {
-        archive.arg(object);
-    }
-    match archive.status() {
-        Ok(status) if status.success() => {}
-        Ok(status) => fail(cat(&[
-            "archiving the C++ core with `",
-            ar.program,
-            "` failed (",
-            shown(&status),
-            ")",
-        ])),
-        Err(e) => fail(cat(&[
-            "running the archiver `",
-            ar.program,
-            "`: ",
-            shown(&e),
-        ])),
-    }
+    archive(ar, lib, objects);
 
     let mut link = cat(&[
         "cargo:rustc-link-search=native=",
@@ -215,7 +204,38 @@ fn main() {
     if !stdlib.is_empty() {
         link = cat(&[link, "cargo:rustc-link-lib=dylib=", stdlib, "\n"]);
     }
-    print!("{link}");
+    say(link);
+}
+
+/// Archives `objects` as `lib` with the archiver `ar`.
+fn archive(ar: Words, lib: Text, objects: &[Text]) {
+    let _ = fs::remove_file(lib);
+    let mut archive = command(ar);
+    if lib_like(ar) {
+        archive.arg("/NOLOGO").arg(cat(&["/OUT:", lib]));
+    } else {
+        archive.arg("crs").arg(lib);
+    }
+    for k in 0..objects.len() {
+        archive.arg(objects[k]);
+    }
+    match archive.status() {
+        Ok(status) if status.success() => {}
+        Ok(status) => fail(cat(&[
+            "archiving the C++ core with `",
+            ar[0],
+            "` failed (",
+            shown(&status),
+            ")",
+        ])),
+        Err(e) => fail(cat(&["running the archiver `", ar[0], "`: ", shown(&e)])),
+    }
+}
+
+/// A new list that is never freed. A function that holds no value with a destructor needs no
+/// unwind cleanup around each of its calls, which is much of what this script costs to compile.
+fn list<T>() -> &'static mut Vec<T> {
+    Box::leak(Box::new(Vec::new()))
 }
 
 /// Ends the build script with a message that cargo shows as it is.
@@ -224,11 +244,24 @@ fn fail(message: &str) -> ! {
     std::process::exit(1)
 }
 
+/// Writes `text` to standard output, where cargo reads the script's instructions.
+fn say(text: &str) {
+    print!("{text}");
+}
+
+/// An environment variable, if it is set and Unicode.
+fn get(name: &str) -> Option<Text> {
+    match env::var(name) {
+        Ok(value) => Some(value.leak()),
+        Err(_) => None,
+    }
+}
+
 /// An environment variable, or nothing when it is unset or not Unicode.
 fn var(name: &str) -> Text {
-    match env::var(name) {
-        Ok(value) => value.leak(),
-        Err(_) => "",
+    match get(name) {
+        Some(value) => value,
+        None => "",
     }
 }
 
@@ -241,9 +274,15 @@ fn cat(parts: &[&str]) -> Text {
     text.leak()
 }
 
-/// The text of anything displayable: one instantiation serves every type shown here.
+/// The text of anything displayable: one instantiation serves every type shown here, and
+/// `format!` costs less to compile than `to_string`, which brings `String`'s `fmt::Write` along.
 fn shown(value: &dyn std::fmt::Display) -> Text {
-    value.to_string().leak()
+    format!("{value}").leak()
+}
+
+/// Text from a tool's output, which should be UTF-8 but need not be.
+fn lossy(bytes: &[u8]) -> Text {
+    String::from_utf8_lossy(bytes).into_owned().leak()
 }
 
 /// `dir` and `name` as a path, with the platform's separator.
@@ -251,17 +290,24 @@ fn join(dir: &str, name: &str) -> Text {
     let bytes = dir.as_bytes();
     if bytes.is_empty()
         || bytes[bytes.len() - 1] == b'/'
-        || bytes[bytes.len() - 1] == MAIN_SEPARATOR as u8
+        || bytes[bytes.len() - 1] == MAIN_SEPARATOR_STR.as_bytes()[0]
     {
         return cat(&[dir, name]);
     }
-    let mut separator = [0u8; 4];
-    cat(&[dir, MAIN_SEPARATOR.encode_utf8(&mut separator), name])
+    cat(&[dir, MAIN_SEPARATOR_STR, name])
 }
 
 fn write(path: Text, text: &str) {
     if let Err(e) = fs::write(path, text) {
         fail(cat(&["writing ", path, ": ", shown(&e)]));
+    }
+}
+
+/// The whole of a file, or nothing when it cannot be read as UTF-8 text.
+fn read(path: Text) -> Option<Text> {
+    match fs::read_to_string(path) {
+        Ok(text) => Some(text.leak()),
+        Err(_) => None,
     }
 }
 
@@ -289,6 +335,14 @@ fn find(text: &[u8], needle: &[u8], from: usize) -> Option<usize> {
     None
 }
 
+/// Where the line of `text` that starts at `from` ends: at a newline or the end of `text`.
+fn line_end(text: &str, from: usize) -> usize {
+    match find(text.as_bytes(), b"\n", from) {
+        Some(at) => at,
+        None => text.len(),
+    }
+}
+
 /// `text` with every `from`, an ASCII character, written as `to`.
 fn replaced(text: Text, from: u8, to: &str) -> Text {
     let mut out = "";
@@ -309,6 +363,13 @@ fn after(text: Text, prefix: &str) -> Option<Text> {
         return Some(&text[prefix.len()..]);
     }
     None
+}
+
+/// Adds `words` to `list`.
+fn push_all(list: &mut Vec<Text>, words: &[Text]) {
+    for word in words {
+        list.push(word);
+    }
 }
 
 /// Adds the words of `text`, split at whitespace, to `list`.
@@ -347,19 +408,18 @@ fn trimmed(text: Text) -> Text {
     &text[start..end]
 }
 
-/// A decimal number of plain digits.
-fn number(text: &str) -> Option<usize> {
+/// A decimal number of plain digits; 0 for anything else, or a number too large for `usize`,
+/// which every caller takes as no number.
+fn number(text: &str) -> usize {
     let mut value: usize = 0;
-    if text.is_empty() {
-        return None;
-    }
     for &b in text.as_bytes() {
-        if !b.is_ascii_digit() {
-            return None;
+        let digit = b.wrapping_sub(b'0') as usize;
+        if digit > 9 || value > (usize::MAX - digit) / 10 {
+            return 0;
         }
-        value = value.checked_mul(10)?.checked_add(usize::from(b - b'0'))?;
+        value = value * 10 + digit;
     }
-    Some(value)
+    value
 }
 
 /// `n` in decimal.
@@ -383,59 +443,63 @@ fn names(base: Text, target: Text, kind: Text) -> [Text; 4] {
     ]
 }
 
-/// The first of `names(base, ..)` that is set, with its value.
-fn lookup(base: Text, target: Text, kind: Text) -> Option<(Text, Text)> {
-    for name in &names(base, target, kind) {
-        if let Ok(value) = env::var(name) {
-            return Some((name, value.leak()));
+/// `said` and a line for each of `names` that asks cargo to rerun the script when it changes.
+fn watched(said: Text, names: &[Text]) -> Text {
+    let mut text = said;
+    for name in names {
+        text = cat(&[text, "cargo:rerun-if-env-changed=", name, "\n"]);
+    }
+    text
+}
+
+/// The first of `names` that is set, with its value.
+fn lookup(names: &[Text]) -> Option<(Text, Text)> {
+    for name in names {
+        if let Some(value) = get(name) {
+            return Some((name, value));
         }
     }
     None
 }
 
-/// A program with its arguments: as configured (those that come before ours), or a whole command.
-#[derive(Clone, Copy)]
-struct Tool {
-    program: Text,
-    args: &'static [Text],
+/// A program and its arguments, the program first: a configured tool (with the arguments that
+/// come before ours) or a whole command. A slice, not a struct of its own, so that it is `Copy`
+/// without the trait impls that a derive would add for the compiler to check.
+type Words = &'static [Text];
+
+/// A program with no arguments of its own.
+fn named(program: Text) -> Words {
+    let words = list();
+    words.push(program);
+    words
 }
 
-impl Tool {
-    fn named(program: Text) -> Tool {
-        Tool { program, args: &[] }
+/// The command as a POSIX shell reads it.
+fn display(command: Words) -> Text {
+    let mut line = quote(command[0]);
+    for k in 1..command.len() {
+        line = cat(&[line, " ", quote(command[k])]);
     }
-
-    /// The command as a POSIX shell reads it.
-    fn display(self) -> Text {
-        let mut line = quote(self.program);
-        for arg in self.args {
-            line = cat(&[line, " ", quote(arg)]);
-        }
-        line
-    }
-
-    fn command(self) -> Command {
-        let mut command = Command::new(self.program);
-        for arg in self.args {
-            command.arg(arg);
-        }
-        command.stdin(Stdio::null());
-        command
-    }
+    line
 }
 
-/// The tool that the variable `var` names: its value split at whitespace.
-fn configured(var: Text, value: Text) -> Tool {
-    let mut args = Vec::new();
-    words(value, &mut args);
-    if args.is_empty() {
-        fail(cat(&[var, " is set but empty"]));
+fn command(words: &[Text]) -> Command {
+    let mut command = Command::new(words[0]);
+    for k in 1..words.len() {
+        command.arg(words[k]);
     }
-    let args: &[Text] = args.leak();
-    Tool {
-        program: args[0],
-        args: &args[1..],
+    command.stdin(Stdio::null());
+    command
+}
+
+/// The tool that the variable `name` names: its value split at whitespace.
+fn configured(name: Text, value: Text) -> Words {
+    let tool = list();
+    words(value, tool);
+    if tool.is_empty() {
+        fail(cat(&[name, " is set but empty"]));
     }
+    tool
 }
 
 /// The file name of a program without `.exe` and a version suffix (`clang-cl-14` is `clang-cl`).
@@ -473,17 +537,17 @@ fn same(text: &str, lower: &str) -> bool {
 
 /// Whether the compiler takes MSVC-style flags: `cl` or `clang-cl`, also behind a wrapper such as
 /// `sccache cl`.
-fn cl_like(tool: Tool) -> bool {
-    let mut s = stem(tool.program);
-    if !same(s, "cl") && !same(s, "clang-cl") && !tool.args.is_empty() {
-        s = stem(tool.args[0]);
+fn cl_like(tool: Words) -> bool {
+    let mut s = stem(tool[0]);
+    if !same(s, "cl") && !same(s, "clang-cl") && tool.len() > 1 {
+        s = stem(tool[1]);
     }
     same(s, "cl") || same(s, "clang-cl")
 }
 
 /// Whether the archiver takes MSVC-style arguments: `lib.exe` or `llvm-lib`.
-fn lib_like(tool: Tool) -> bool {
-    let s = stem(tool.program);
+fn lib_like(tool: Words) -> bool {
+    let s = stem(tool[0]);
     same(s, "lib") || same(s, "llvm-lib")
 }
 
@@ -518,22 +582,24 @@ fn found(program: Text) -> bool {
 
 /// The compiler when no variable names one; `tools_dir` is set to the directory of the Visual
 /// C++ tools when it came from there, and `tried` collects what was looked for, for the hint.
-fn find_compiler(msvc_target: bool, tried: &mut Text, tools_dir: &mut Text) -> Tool {
+fn find_compiler(msvc_target: bool, tried: &mut Text, tools_dir: &mut Text) -> Words {
     if msvc_target {
         *tried = "`cl.exe` on PATH";
         if on_path("cl.exe") {
-            return Tool::named("cl.exe");
+            return named("cl.exe");
         }
         *tried = "`cl.exe` on PATH, then the Visual C++ tools that vswhere.exe lists";
-        if let Some(dir) = vc_tools() {
+        let dir = vc_tools();
+        if !dir.is_empty() {
             *tools_dir = dir;
-            return Tool::named(join(dir, "cl.exe"));
+            return named(join(dir, "cl.exe"));
         }
     } else {
-        for name in &["c++", "g++", "clang++"] {
+        let names: &[Text] = &["c++", "g++", "clang++"];
+        for name in names {
             *tried = cat(&[tried, if tried.is_empty() { "`" } else { ", `" }, name, "`"]);
             if on_path(name) {
-                return Tool::named(name);
+                return named(name);
             }
         }
         *tried = cat(&[tried, " on PATH"]);
@@ -564,67 +630,47 @@ fn vc_arch(triple: Text) -> Text {
 }
 
 /// The `bin\Host<host>\<target>` directory of the newest Visual C++ tools over every
-/// installation that the Visual Studio installer's `vswhere.exe` reports.
-fn vc_tools() -> Option<Text> {
+/// installation that the Visual Studio installer's `vswhere.exe` reports, or nothing.
+fn vc_tools() -> Text {
     let mut base = var("ProgramFiles(x86)");
     if base.is_empty() {
         base = var("ProgramFiles");
     }
     if base.is_empty() {
-        return None;
+        return "";
     }
     let vswhere = join(
         join(join(base, "Microsoft Visual Studio"), "Installer"),
         "vswhere.exe",
     );
-    let mut command = Command::new(vswhere);
-    for arg in &["-products", "*", "-property", "installationPath", "-utf8"] {
-        command.arg(arg);
-    }
-    let output = command
-        .stdin(Stdio::null())
-        .stderr(Stdio::null())
-        .output()
-        .ok()?;
-    let listed: Text = String::from_utf8_lossy(&output.stdout).into_owned().leak();
-    let hosts = [cat(&["Host", vc_arch(var("HOST"))]), "Hostx64"];
+    let asked = [
+        vswhere,
+        "-products",
+        "*",
+        "-property",
+        "installationPath",
+        "-utf8",
+    ];
+    let Ok([_, _, listed]) = output(&asked) else {
+        return "";
+    };
+    // Host tools of the machine's own kind first, else x64 ones (Windows on Arm runs them).
+    let hosts: &[Text] = &[cat(&["Host", vc_arch(var("HOST"))]), "Hostx64"];
     let target = vc_arch(var("TARGET"));
     let mut best = "";
-    let mut best_version: &[usize] = &[];
+    let mut best_version = "";
     let mut start = 0;
     while start < listed.len() {
-        let end = match find(listed.as_bytes(), b"\n", start) {
-            Some(end) => end,
-            None => listed.len(),
-        };
+        let end = line_end(listed, start);
         let install = trimmed(&listed[start..end]);
         start = end + 1;
         if install.is_empty() {
             continue;
         }
         let tools = join(join(join(install, "VC"), "Tools"), "MSVC");
-        let Ok(entries) = fs::read_dir(tools) else {
-            continue;
-        };
-        for entry in entries {
-            let Ok(entry) = entry else {
-                continue;
-            };
-            let Ok(name) = entry.file_name().into_string() else {
-                continue;
-            };
-            let name: Text = name.leak();
-            let mut version = Vec::new();
-            let mut from = 0;
-            while let Some(dot) = find(name.as_bytes(), b".", from) {
-                version.push(number(&name[from..dot]).unwrap_or(0));
-                from = dot + 1;
-            }
-            version.push(number(&name[from..]).unwrap_or(0));
-            let version: &[usize] = version.leak();
-            // Host tools of the machine's own kind first, else x64 ones (Windows on Arm runs them).
-            for host_dir in &hosts {
-                let dir = join(join(join(join(tools, name), "bin"), host_dir), target);
+        for version in dir_names(tools, false) {
+            for host in hosts {
+                let dir = join(join(join(join(tools, version), "bin"), host), target);
                 if is_file(join(dir, "cl.exe")) {
                     if best.is_empty() || newer(version, best_version) {
                         best = dir;
@@ -635,71 +681,71 @@ fn vc_tools() -> Option<Text> {
             }
         }
     }
-    if best.is_empty() {
-        None
-    } else {
-        Some(best)
-    }
+    best
 }
 
-/// Whether the version `a` is newer than `b`, part by part.
-fn newer(a: &[usize], b: &[usize]) -> bool {
-    let mut k = 0;
-    while k < a.len() && k < b.len() {
-        if a[k] != b[k] {
-            return a[k] > b[k];
+/// Whether the version `a` is newer than `b`: their numbers between dots compared in turn, a
+/// part that is no number counting as 0, and a longer version newer than its own prefix.
+fn newer(a: Text, b: Text) -> bool {
+    let (mut i, mut j) = (0, 0);
+    while i <= a.len() && j <= b.len() {
+        let a_end = match find(a.as_bytes(), b".", i) {
+            Some(dot) => dot,
+            None => a.len(),
+        };
+        let b_end = match find(b.as_bytes(), b".", j) {
+            Some(dot) => dot,
+            None => b.len(),
+        };
+        let x = number(&a[i..a_end]);
+        let y = number(&b[j..b_end]);
+        if x != y {
+            return x > y;
         }
-        k += 1;
+        i = a_end + 1;
+        j = b_end + 1;
     }
-    a.len() > b.len()
+    i <= a.len()
 }
 
-fn default_archiver(msvc_target: bool, tools_dir: Text) -> Tool {
+fn default_archiver(msvc_target: bool, tools_dir: Text) -> Words {
     if !msvc_target {
-        return Tool::named("ar");
+        return named("ar");
     }
     if !on_path("lib.exe") && !tools_dir.is_empty() {
-        return Tool::named(join(tools_dir, "lib.exe"));
+        return named(join(tools_dir, "lib.exe"));
     }
-    Tool::named("lib.exe")
+    named("lib.exe")
 }
 
 fn compile_command(
-    cxx: Tool,
-    flags: &[Text],
+    cxx: Words,
+    flags: Words,
     src: Text,
     unit: Text,
     object: Text,
     msvc: bool,
-) -> Tool {
-    let mut args = Vec::new();
-    for arg in cxx.args {
-        args.push(*arg);
-    }
-    for flag in flags {
-        args.push(*flag);
-    }
+) -> Words {
+    let words = list();
+    push_all(words, cxx);
+    push_all(words, flags);
     if msvc {
-        for arg in &[cat(&["/I", src]), "/c", unit, cat(&["/Fo", object])] {
-            args.push(arg);
-        }
+        push_all(
+            words,
+            &[cat(&["/I", src]), "/c", unit, cat(&["/Fo", object])],
+        );
     } else {
-        for arg in &["-I", src, "-c", unit, "-o", object] {
-            args.push(arg);
-        }
+        push_all(words, &["-I", src, "-c", unit, "-o", object]);
     }
-    Tool {
-        program: cxx.program,
-        args: args.leak(),
-    }
+    words
 }
 
 /// After a failed compile: a missing compiler, or one that fails a few lines of C++20 with the
 /// same flags, is explained in one paragraph; a compiler that passes that probe has met a real
 /// error, which is shown as the compiler gave it.
 fn explain_failure(
-    cxx: Tool,
-    flags: &[Text],
+    cxx: Words,
+    flags: Words,
     msvc: bool,
     out: Text,
     tried: Text,
@@ -717,33 +763,24 @@ fn explain_failure(
     );
     let problem;
     let mut detail = "";
-    match compile_command(cxx, flags, out, source, object, msvc)
-        .command()
-        .output()
-    {
-        Ok(o) if o.status.success() => fail(failures),
-        Ok(o) => {
-            let said = cat(&[
-                &String::from_utf8_lossy(&o.stderr),
-                &String::from_utf8_lossy(&o.stdout),
-            ]);
+    match output(compile_command(cxx, flags, out, source, object, msvc)) {
+        Ok(["", _, _]) => fail(failures),
+        Ok([status, stderr, stdout]) => {
+            let said = cat(&[stderr, stdout]);
             // The first twelve lines.
-            let mut end = 0;
-            for _ in 0..12 {
-                end = match find(said.as_bytes(), b"\n", end) {
-                    Some(at) => at + 1,
-                    None => said.len(),
-                };
+            let (mut end, mut lines) = (0, 0);
+            while lines < 12 && end < said.len() {
+                end = line_end(said, end) + 1;
+                lines += 1;
             }
-            problem = cat(&[
-                "fails to compile a short C++20 test (",
-                shown(&o.status),
-                ")",
-            ]);
+            if end > said.len() {
+                end = said.len();
+            }
+            problem = cat(&["fails to compile a short C++20 test (", status, ")"]);
             detail = cat(&["\nThe compiler said:\n", trimmed(&said[..end])]);
         }
         // Told apart by looking, not by the error's kind, whose code is large for what it adds.
-        Err(e) if found(cxx.program) => problem = cat(&["could not be run (", shown(&e), ")"]),
+        Err(e) if found(cxx[0]) => problem = cat(&["could not be run (", e, ")"]),
         Err(_) => problem = "was not found",
     }
     let looked = if tried.is_empty() {
@@ -755,7 +792,7 @@ fn explain_failure(
         "velto_impl compiles its core with a C++20 compiler: ",
         NEEDED,
         ". The compiler `",
-        cxx.display(),
+        display(cxx),
         "`",
         looked,
         " ",
@@ -766,26 +803,29 @@ fn explain_failure(
     ]))
 }
 
-/// Adds the `.cpp` sources under `dir` to `sources`, sorted, with their sizes, and asks cargo
-/// (in `said`) to watch them and the `.h` headers.
-fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, said: &mut Text) {
-    let list = match fs::read_dir(dir) {
-        Ok(list) => list,
-        Err(e) => fail(cat(&["reading ", dir, ": ", shown(&e)])),
+/// The names of the entries of `dir`, sorted, as paths under it. When it cannot be read, or an
+/// entry's name is not UTF-8, the build stops if `needed`, and otherwise the list is empty or
+/// leaves that entry out.
+fn dir_names(dir: Text, needed: bool) -> Words {
+    let entries = list();
+    let read = match fs::read_dir(dir) {
+        Ok(read) => read,
+        Err(e) if needed => fail(cat(&["reading ", dir, ": ", shown(&e)])),
+        Err(_) => return entries,
     };
-    let mut entries: Vec<Text> = Vec::new();
-    for entry in list {
+    for entry in read {
         let Ok(entry) = entry else {
             continue;
         };
         match entry.file_name().into_string() {
-            Ok(name) => entries.push(join(dir, &name)),
-            Err(name) => fail(cat(&[
+            Ok(name) => entries.push(name.leak()),
+            Err(name) if needed => fail(cat(&[
                 "a file under ",
                 dir,
                 " has a name that is not UTF-8: ",
                 &name.to_string_lossy(),
             ])),
+            Err(_) => {}
         }
     }
     // Sorted by hand: the standard sort's generic code would be a large share of what this script
@@ -797,7 +837,14 @@ fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, said: 
             j -= 1;
         }
     }
-    for path in entries {
+    entries
+}
+
+/// Adds the `.cpp` sources under `dir` to `sources`, sorted, with their sizes, and asks cargo
+/// (in `said`) to watch them and the `.h` headers.
+fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, said: &mut Text) {
+    for name in dir_names(dir, true) {
+        let path = join(dir, name);
         let Ok(meta) = fs::metadata(path) else {
             continue;
         };
@@ -818,25 +865,36 @@ fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, said: 
 
 /// Each translation unit costs a compiler start and the parsing of the shared headers, so the
 /// sources are compiled in a few unity units, one per job, balanced by size.
-fn unity_units(sources: &[Text], sizes: &[usize], jobs: usize, out: Text) -> Vec<Text> {
-    let count = jobs.min(sources.len()).max(1);
-    // Largest first; equal sizes keep the sorted order of `sources`.
-    let mut order: Vec<usize> = Vec::new();
-    for k in 0..sources.len() {
-        order.push(k);
-        let mut at = k;
-        while at > 0 && sizes[order[at - 1]] < sizes[k] {
-            order.swap(at - 1, at);
-            at -= 1;
-        }
+fn unity_units(sources: &[Text], sizes: &[usize], jobs: usize, out: Text) -> Words {
+    let mut count = if jobs < sources.len() {
+        jobs
+    } else {
+        sources.len()
+    };
+    if count == 0 {
+        count = 1;
     }
-    let mut loads = Vec::new();
-    let mut texts = Vec::new();
+    let loads = list();
+    let texts = list();
     for _ in 0..count {
         loads.push(0);
         texts.push("");
     }
-    for k in order {
+    // Largest first, each to the lightest unit so far; equal sizes keep the sorted order of
+    // `sources`. Each step picks the next source in that order after the one before, which needs
+    // no sorted copy of the list.
+    let mut last = 0;
+    for step in 0..sources.len() {
+        let mut k = sources.len();
+        for other in 0..sources.len() {
+            let later = step == 0
+                || sizes[other] < sizes[last]
+                || (sizes[other] == sizes[last] && other > last);
+            if later && (k == sources.len() || sizes[other] > sizes[k]) {
+                k = other;
+            }
+        }
+        last = k;
         let mut lightest = 0;
         for g in 1..count {
             if loads[g] < loads[lightest] {
@@ -846,13 +904,13 @@ fn unity_units(sources: &[Text], sizes: &[usize], jobs: usize, out: Text) -> Vec
         loads[lightest] += sizes[k];
         texts[lightest] = cat(&[texts[lightest], "#include \"", sources[k], "\"\n"]);
     }
-    let mut units = Vec::new();
+    let units = list();
     for k in 0..count {
         let unit = join(out, cat(&["velto_core_", decimal(k), ".cpp"]));
         // Rewriting an unchanged unit would only make the compiler's output look stale.
-        let unchanged = match fs::read_to_string(unit) {
-            Ok(old) => old == texts[k],
-            Err(_) => false,
+        let unchanged = match read(unit) {
+            Some(old) => old == texts[k],
+            None => false,
         };
         if !unchanged {
             write(unit, texts[k]);
@@ -874,195 +932,163 @@ fn quote(arg: Text) -> Text {
     cat(&["'", replaced(arg, b'\'', r"'\''"), "'"])
 }
 
-/// One running compiler: the job's index and the jobserver token it holds (none for the one
-/// token that cargo gave this script).
-struct Running {
-    child: Child,
-    job: usize,
-    token: Option<u8>,
-}
-
-/// Runs every job, as many at once as tokens allow: the one token that cargo gave this build
-/// script, plus one per token taken from the jobserver. Without a jobserver, `jobs` at once.
-/// Returns what failed, with the compilers' output; empty when all succeeded.
-fn run_all(jobs: &[Tool], names: &[Text], num_jobs: usize, out: Text) -> Text {
-    let mut tokens = Tokens::new(num_jobs);
-    let mut running: Vec<Running> = Vec::new();
-    let mut next = 0;
-    let mut implicit_free = true;
+/// Runs every command, its output going to its log, as many at once as job slots allow: the one
+/// slot that cargo gave this build script, plus one per token taken from cargo's jobserver, or
+/// `num_jobs` slots without a jobserver. Returns what failed, with the compilers' output; empty
+/// when all succeeded.
+fn run_all(commands: &[Words], units: &[Text], logs: &[Text], num_jobs: usize) -> Text {
+    let mut client = jobserver::Client::from_env();
+    // Tokens taken and not given back yet: the running compilers need one fewer than there are
+    // of them, and those of compilers that ended are kept while others wait to start.
+    let tokens: &mut Vec<u8> = list();
+    // The compiler of each command started so far, while it runs.
+    let children: &mut Vec<Option<Child>> = list();
+    let mut running = 0;
     let mut failures = "";
-    while next < jobs.len() || !running.is_empty() {
-        while next < jobs.len() {
-            let token = if implicit_free {
-                None
-            } else if let Some(t) = tokens.take() {
-                Some(t)
-            } else {
+    while children.len() < commands.len() || running > 0 {
+        while children.len() < commands.len() {
+            let free = running == 0
+                || tokens.len() >= running
+                || match &mut client {
+                    Some(client) => match client.take(0) {
+                        Some(token) => {
+                            tokens.push(token);
+                            true
+                        }
+                        None => false,
+                    },
+                    None => running < num_jobs,
+                };
+            if !free {
                 break;
-            };
-            match spawn(
-                jobs[next],
-                join(out, cat(&["velto_core_", decimal(next), ".log"])),
-            ) {
-                Ok(child) => {
-                    if token.is_none() {
-                        implicit_free = false;
-                    }
-                    running.push(Running {
-                        child,
-                        job: next,
-                        token,
-                    });
-                }
-                Err(e) => {
-                    if let Some(t) = token {
-                        tokens.give_back(t, true);
-                    }
-                    failures = cat(&[
-                        failures,
-                        "running the C++ compiler `",
-                        jobs[next].program,
-                        "`: ",
-                        shown(&e),
-                        "
-",
-                    ]);
-                }
             }
-            next += 1;
+            let job = children.len();
+            let error = spawn(commands[job], logs[job], children);
+            if error.is_empty() {
+                running += 1;
+            } else {
+                failures = cat(&[
+                    failures,
+                    "running the C++ compiler `",
+                    commands[job][0],
+                    "`: ",
+                    error,
+                    "\n",
+                ]);
+            }
         }
+        let waiting = children.len() < commands.len();
         let mut finished = false;
-        let mut k = 0;
-        while k < running.len() {
-            let done = running[k].child.try_wait();
-            if let Ok(None) = done {
-                k += 1;
+        for job in 0..children.len() {
+            let Some(child) = &mut children[job] else {
                 continue;
-            }
-            let r = running.swap_remove(k);
-            match r.token {
-                None => implicit_free = true,
-                Some(t) => tokens.give_back(t, next < jobs.len()),
-            }
-            let what = names[r.job];
-            match done {
-                Ok(Some(status)) if status.success() => {}
-                Ok(Some(status)) => {
-                    let log = join(out, cat(&["velto_core_", decimal(r.job), ".log"]));
-                    let said = match fs::read_to_string(log) {
-                        Ok(said) => said.leak(),
-                        Err(_) => "",
+            };
+            let Some(end) = ended(child) else {
+                continue;
+            };
+            children[job] = None;
+            running -= 1;
+            finished = true;
+            match end {
+                Ok(status) if status.success() => {}
+                Ok(status) => {
+                    let said = match read(logs[job]) {
+                        Some(said) => said,
+                        None => "",
                     };
                     failures = cat(&[
                         failures,
                         "compiling ",
-                        what,
+                        units[job],
                         " failed (",
                         shown(&status),
-                        "):
-",
+                        "):\n",
                         said,
-                        "
-",
+                        "\n",
                     ]);
                 }
-                _ => failures = cat(&[failures, "lost the compiler on ", what, "\n"]),
+                Err(()) => failures = cat(&[failures, "lost the compiler on ", units[job], "\n"]),
             }
-            finished = true;
         }
-        if !finished && !running.is_empty() {
-            // Waits a little for a job to end, or for a token when jobs wait for one.
-            tokens.wait(next < jobs.len());
+        // Once no compiler waits to start, the tokens that no running one needs go back.
+        while !waiting && tokens.len() + 1 > running {
+            let Some(token) = tokens.pop() else {
+                break;
+            };
+            if let Some(client) = &mut client {
+                client.put(token);
+            }
+        }
+        if !finished && running > 0 {
+            // Waits a little for a compiler to end, or for a token when some wait to start.
+            match &mut client {
+                Some(client) if waiting => {
+                    if let Some(token) = client.take(5) {
+                        tokens.push(token);
+                    }
+                }
+                _ => std::thread::sleep(std::time::Duration::from_millis(5)),
+            }
         }
     }
-    tokens.release();
     failures
 }
 
-/// Starts a job with its output going to `log`: a pipe could fill up while the jobs are only
-/// polled.
-fn spawn(job: Tool, log: Text) -> std::io::Result<Child> {
-    let file = fs::File::create(log)?;
-    let file2 = file.try_clone()?;
-    job.command().stdout(file).stderr(file2).spawn()
+/// Starts a command with its output going to `log` (a pipe could fill up while the compilers are
+/// only polled) and adds it to `children`. Returns why it could not be started, or nothing.
+fn spawn(words: Words, log: Text, children: &mut Vec<Option<Child>>) -> Text {
+    let job = children.len();
+    children.push(None);
+    let file = match fs::File::create(log) {
+        Ok(file) => file,
+        Err(e) => return shown(&e),
+    };
+    let copy = match file.try_clone() {
+        Ok(copy) => copy,
+        Err(e) => return shown(&e),
+    };
+    let started = command(words)
+        .stdout(Stdio::from(file))
+        .stderr(Stdio::from(copy))
+        .spawn();
+    match started {
+        Ok(child) => children[job] = Some(child),
+        Err(e) => return shown(&e),
+    }
+    ""
 }
 
-/// The extra tokens of a build: from cargo's jobserver when there is one, else a plain count.
-/// Tokens read while no job could start yet are kept in `spare` for the next one.
-struct Tokens {
-    spare: Vec<u8>,
-    count: usize,
-    client: Option<jobserver::Client>,
+/// Runs a command to its end: `Ok` of how it ended (empty when it succeeded), its standard error
+/// and its output, or `Err` of why it could not be run.
+fn output(words: &[Text]) -> Result<[Text; 3], Text> {
+    match command(words).output() {
+        Ok(o) if o.status.success() => Ok(["", lossy(&o.stderr), lossy(&o.stdout)]),
+        Ok(o) => Ok([shown(&o.status), lossy(&o.stderr), lossy(&o.stdout)]),
+        Err(e) => Err(shown(&e)),
+    }
 }
 
-impl Tokens {
-    fn new(num_jobs: usize) -> Tokens {
-        Tokens {
-            spare: Vec::new(),
-            count: num_jobs.saturating_sub(1),
-            client: jobserver::Client::from_env(),
-        }
-    }
-
-    /// An extra token if one is at hand now.
-    fn take(&mut self) -> Option<u8> {
-        if let Some(t) = self.spare.pop() {
-            return Some(t);
-        }
-        match &mut self.client {
-            Some(client) => client.take(0),
-            None if self.count > 0 => {
-                self.count -= 1;
-                Some(b'+')
-            }
-            None => None,
-        }
-    }
-
-    /// Keeps a token for the next job while jobs wait (`keep`), else returns it.
-    fn give_back(&mut self, token: u8, keep: bool) {
-        self.spare.push(token);
-        if !keep {
-            self.release();
-        }
-    }
-
-    /// Waits about 5 ms, for a job to end or, when `want` says jobs wait, a token to come.
-    fn wait(&mut self, want: bool) {
-        if want {
-            if let Some(client) = &mut self.client {
-                if let Some(t) = client.take(5) {
-                    self.spare.push(t);
-                }
-                return;
-            }
-        }
-        std::thread::sleep(std::time::Duration::from_millis(5));
-    }
-
-    /// Returns every token this script took.
-    fn release(&mut self) {
-        while let Some(t) = self.spare.pop() {
-            match &mut self.client {
-                Some(client) => client.put(t),
-                None => self.count += 1,
-            }
-        }
+/// Whether `child` has ended, and how; `Err` when it could not be asked.
+fn ended(child: &mut Child) -> Option<Result<ExitStatus, ()>> {
+    match child.try_wait() {
+        Ok(None) => None,
+        Ok(Some(status)) => Some(Ok(status)),
+        Err(_) => Some(Err(())),
     }
 }
 
 /// The value of the last `--jobserver-auth=` (or, from older cargo, `--jobserver-fds=`) in
-/// `CARGO_MAKEFLAGS`.
+/// `CARGO_MAKEFLAGS`, or nothing.
 #[cfg(any(unix, windows))]
-fn jobserver_auth() -> Option<Text> {
-    let mut flags = Vec::new();
-    words(var("CARGO_MAKEFLAGS"), &mut flags);
-    let mut auth = None;
-    for flag in &flags {
-        if let Some(a) = after(flag, "--jobserver-auth=") {
-            auth = Some(a);
-        } else if let Some(a) = after(flag, "--jobserver-fds=") {
-            auth = Some(a);
+fn jobserver_auth() -> Text {
+    let flags = list();
+    words(var("CARGO_MAKEFLAGS"), flags);
+    let mut auth = "";
+    for flag in flags.iter() {
+        if let Some(value) = after(flag, "--jobserver-auth=") {
+            auth = value;
+        } else if let Some(value) = after(flag, "--jobserver-fds=") {
+            auth = value;
         }
     }
     auth
@@ -1102,40 +1128,52 @@ mod jobserver {
         write: ManuallyDrop<File>,
     }
 
-    fn open(path: &str) -> Option<File> {
-        std::fs::OpenOptions::new()
-            .read(true)
-            .write(true)
-            .open(path)
-            .ok()
-    }
-
-    /// A descriptor inherited from cargo, if it is an open pipe; anything else is left alone.
-    fn pipe(fd: &str) -> Option<File> {
-        let number = super::number(fd)? as c_int;
-        let meta = std::fs::metadata(super::cat(&["/dev/fd/", fd])).ok()?;
+    /// One end of the jobserver that `auth` names: the named fifo, opened for both, or the
+    /// inherited descriptor of `read,write` that `second` picks, if it is an open pipe; anything
+    /// else is left alone. It is never closed here (ManuallyDrop).
+    fn end(auth: super::Text, second: bool) -> Option<ManuallyDrop<File>> {
+        if let Some(path) = super::after(auth, "fifo:") {
+            return match std::fs::OpenOptions::new()
+                .read(true)
+                .write(true)
+                .open(path)
+            {
+                Ok(file) => Some(ManuallyDrop::new(file)),
+                Err(_) => None,
+            };
+        }
+        let Some(comma) = super::find(auth.as_bytes(), b",", 0) else {
+            return None;
+        };
+        let fd = if second {
+            &auth[comma + 1..]
+        } else {
+            &auth[..comma]
+        };
+        let Ok(meta) = std::fs::metadata(super::cat(&["/dev/fd/", fd])) else {
+            return None;
+        };
         if !meta.file_type().is_fifo() {
             return None;
         }
-        // SAFETY: an open descriptor of the jobserver pipe, inherited from cargo; it is never
-        // closed here (ManuallyDrop below).
-        Some(unsafe { File::from_raw_fd(number) })
+        // SAFETY: an open descriptor of the jobserver pipe, inherited from cargo, which the
+        // ManuallyDrop keeps from being closed.
+        Some(ManuallyDrop::new(unsafe {
+            File::from_raw_fd(super::number(fd) as c_int)
+        }))
     }
 
     impl Client {
         /// The jobserver named by `CARGO_MAKEFLAGS`, if it is usable.
         pub fn from_env() -> Option<Client> {
-            let auth = super::jobserver_auth()?;
-            let (read, write) = if let Some(path) = super::after(auth, "fifo:") {
-                (open(path)?, open(path)?)
-            } else {
-                let comma = super::find(auth.as_bytes(), b",", 0)?;
-                (pipe(&auth[..comma])?, pipe(&auth[comma + 1..])?)
+            let auth = super::jobserver_auth();
+            let Some(read) = end(auth, false) else {
+                return None;
             };
-            Some(Client {
-                read: ManuallyDrop::new(read),
-                write: ManuallyDrop::new(write),
-            })
+            let Some(write) = end(auth, true) else {
+                return None;
+            };
+            Some(Client { read, write })
         }
 
         /// A token, waiting at most `timeout_ms` for one to be there.
@@ -1184,11 +1222,11 @@ mod jobserver {
 
     impl Client {
         pub fn from_env() -> Option<Client> {
-            let mut name = super::jobserver_auth()?.as_bytes().to_vec();
-            if name.contains(&0) {
+            let auth = super::jobserver_auth();
+            if auth.is_empty() || super::contains(auth, "\0") {
                 return None;
             }
-            name.push(0);
+            let name = super::cat(&[auth, "\0"]);
             // SAFETY: a NUL-terminated name that outlives the call.
             let semaphore =
                 unsafe { OpenSemaphoreA(SYNCHRONIZE | SEMAPHORE_MODIFY_STATE, 0, name.as_ptr()) };
