@@ -82,32 +82,28 @@ extern "C" {
 // which rustdoc would end with this crate's own.
 #[proc_macro_derive(Velto, attributes(trivial, velto))]
 pub fn derive_velto(item: TokenStream) -> TokenStream {
-    expand(|host| {
-        let item = host.flatten(item);
-        // SAFETY: the stream points into `item`, alive for the call.
-        unsafe { velto_derive_velto(&item.raw()) }
-    })
+    expand(Entry::DeriveVelto, None, item)
 }
 
 // `#[derive(VeltoCustom)]`: the hidden implementation behind `#[velto_custom]`.
 #[proc_macro_derive(VeltoCustom, attributes(trivial, velto))]
 pub fn derive_velto_custom(item: TokenStream) -> TokenStream {
-    expand(|host| {
-        let item = host.flatten(item);
-        // SAFETY: as above.
-        unsafe { velto_derive_velto_custom(&item.raw()) }
-    })
+    expand(Entry::DeriveVeltoCustom, None, item)
 }
 
 // `#[velto_custom]`: a body-less declaration completed into a checked cast function.
 #[proc_macro_attribute]
 pub fn velto_custom(args: TokenStream, item: TokenStream) -> TokenStream {
-    expand(|host| {
-        let args = host.flatten(args);
-        let item = host.flatten(item);
-        // SAFETY: both streams are alive for the call.
-        unsafe { velto_velto_custom(&args.raw(), &item.raw()) }
-    })
+    expand(Entry::VeltoCustom, Some(args), item)
+}
+
+/// Which entry function of the core a macro calls. One `expand` serves all three, so that the
+/// bridge compiles its conversion and unwinding code once instead of once per macro.
+#[derive(Clone, Copy)]
+enum Entry {
+    DeriveVelto,
+    DeriveVeltoCustom,
+    VeltoCustom,
 }
 
 /// Spans and trees of one macro call, indexed as the core refers to them.
@@ -123,6 +119,13 @@ struct Flat {
 }
 
 impl Flat {
+    fn empty() -> Flat {
+        Flat {
+            tokens: Vec::new(),
+            text: String::new(),
+        }
+    }
+
     fn raw(&self) -> RawStream {
         RawStream {
             tokens: self.tokens.as_ptr(),
@@ -133,7 +136,7 @@ impl Flat {
     }
 
     /// Appends a token whose text is the tree as the compiler prints it.
-    fn push_text(&mut self, mut token: RawToken, text: &impl std::fmt::Display) {
+    fn push_text(&mut self, mut token: RawToken, text: &dyn std::fmt::Display) {
         let start = self.text.len();
         let _ = write!(self.text, "{text}");
         token.text = start as u32;
@@ -337,10 +340,23 @@ impl Host {
 
 /// Runs one call of the core and converts its answer; whatever goes wrong on the way comes back
 /// as a compile error, never as a panic in the compiler.
-fn expand(call: impl FnOnce(&mut Host) -> *mut RawOutput) -> TokenStream {
+fn expand(entry: Entry, args: Option<TokenStream>, item: TokenStream) -> TokenStream {
     let result = catch_unwind(AssertUnwindSafe(|| {
         let mut host = Host::new();
-        let output = call(&mut host);
+        // The attribute's arguments first: the core's span and tree indices count from them.
+        let args = match args {
+            Some(args) => host.flatten(args),
+            None => Flat::empty(),
+        };
+        let item = host.flatten(item);
+        // SAFETY: both streams point into `args` and `item`, alive for the call.
+        let output = unsafe {
+            match entry {
+                Entry::DeriveVelto => velto_derive_velto(&item.raw()),
+                Entry::DeriveVeltoCustom => velto_derive_velto_custom(&item.raw()),
+                Entry::VeltoCustom => velto_velto_custom(&args.raw(), &item.raw()),
+            }
+        };
         if output.is_null() {
             return None;
         }
