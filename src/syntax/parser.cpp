@@ -125,6 +125,10 @@ bool Parser::peek_punct(Str op) const {
   return true;
 }
 
+bool Parser::peek_eq() const { return peek_punct("=") && !peek_punct("=="); }
+
+bool Parser::peek_lone_eq() const { return peek_eq() && !peek_punct("=>"); }
+
 bool Parser::peek_lifetime() const {
   const Token* t = next_;
   return t && t->is_punct('\'') && t->joint() && t + 1 < scope_ && t[1].kind() == Kind::Ident;
@@ -146,6 +150,8 @@ SpanId Parser::span_here() const {
   if (!t) return end_span_;
   return t->kind() == Kind::Open ? t->span_open : t->span;
 }
+
+Fail Parser::out_of_memory() const { return fail(Error::out_of_memory()); }
 
 Fail Parser::fail(Error&& error) const {
   shared_->error = move(error);

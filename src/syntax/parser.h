@@ -68,8 +68,8 @@ class Parser {
   bool peek_lifetime() const;
   // `=` that is not the start of `==`, and the one that starts neither `==` nor `=>` (the `=` of a
   // binding, a default or a pattern's end).
-  bool peek_eq() const { return peek_punct("=") && !peek_punct("=="); }
-  bool peek_lone_eq() const { return peek_eq() && !peek_punct("=>"); }
+  bool peek_eq() const;
+  bool peek_lone_eq() const;
   bool peek_literal() const;
   bool peek_group(Delim delim) const; // Delim::None: the next tree is a group without delimiters
 
@@ -107,7 +107,7 @@ class Parser {
 
   // --- errors: each puts its error value into the parse's sink and returns the failure ---
   Fail fail(Error&& error) const;
-  Fail out_of_memory() const { return fail(Error::out_of_memory()); }
+  Fail out_of_memory() const;
   // Rule 2: "expected <what>" at the next token (a group: its opening delimiter), or with the
   // prefix "unexpected end of input, " at the end-of-input span.
   Fail error_expected(Str what) const;

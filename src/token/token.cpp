@@ -86,6 +86,25 @@ TokenStream::TokenStream(TokenStream&& o) = default;
 TokenStream& TokenStream::operator=(TokenStream&& o) = default;
 TokenStream::~TokenStream() = default;
 
+void TokenStream::punct(char32_t ch, bool joint, SpanId span) {
+  velto_token t{};
+  t.code = VELTO_PUNCT;
+  t.flag = joint ? 1 : 0;
+  t.ch = ch;
+  t.span = span;
+  push(t);
+}
+
+void TokenStream::reuse(const Token& token) {
+  velto_token t{};
+  t.code = VELTO_REUSE;
+  t.tree = token.tree;
+  t.span = token.span;
+  t.span_open = token.span_open;
+  t.span_close = token.span_close;
+  push(t);
+}
+
 bool TokenStream::grow() {
   uint32_t want = tokens_.capacity() < 512 ? 512 : tokens_.capacity() * 2;
   if (!tokens_.reserve(want) || (text_.capacity() < 2048 && !text_.reserve(2048))) {

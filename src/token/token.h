@@ -90,14 +90,7 @@ class TokenStream {
   ~TokenStream();
 
   void ident(Str text, SpanId span) { push_text(VELTO_IDENT, text, span); }
-  void punct(char32_t ch, bool joint, SpanId span) {
-    velto_token t{};
-    t.code = VELTO_PUNCT;
-    t.flag = joint ? 1 : 0;
-    t.ch = ch;
-    t.span = span;
-    push(t);
-  }
+  void punct(char32_t ch, bool joint, SpanId span);
   // Several punctuation characters as one operator: all but the last joint.
   void op(Str chars, SpanId span);
   // A new string literal with the given value.
@@ -105,15 +98,7 @@ class TokenStream {
   void open(Delim delim, SpanId span);
   void close();
   // An input token tree (a leaf, or a whole group from its Open entry), exactly as given.
-  void reuse(const Token& token) {
-    velto_token t{};
-    t.code = VELTO_REUSE;
-    t.tree = token.tree;
-    t.span = token.span;
-    t.span_open = token.span_open;
-    t.span_close = token.span_close;
-    push(t);
-  }
+  void reuse(const Token& token);
   // Every token tree of the run, a run of `in`, looking through groups without delimiters that it
   // enters or leaves part way.
   void print(const TokenView& in, Range range);
