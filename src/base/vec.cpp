@@ -20,4 +20,9 @@ bool vec_reserve(void** data, uint32_t* cap, size_t size, uint32_t need) {
 
 void vec_free(void* data) { free(data); }
 
+void Arena::free_all() {
+  for (void* b : blocks_) vec_free(b);
+  blocks_.clear();
+}
+
 } // namespace velto

@@ -199,10 +199,7 @@ class Arena {
   }
 
  private:
-  void free_all() {
-    for (void* b : blocks_) vec_free(b);
-    blocks_.clear();
-  }
+  void free_all(); // vec.cpp
   Vec<void*> blocks_;
 };
 

@@ -27,9 +27,7 @@ struct Path {
   }
   // No leading `::`, one segment without arguments, whose text in `in` is `word` (`r#` counts as
   // text).
-  bool is_ident(const TokenView& in, Str word) const {
-    return !leading_colon && segments == 1 && !last.has_arguments && in.is_ident(*last.ident, word);
-  }
+  bool is_ident(const TokenView& in, Str word) const; // paths.cpp
 };
 
 enum class AttrStyle { Outer, Inner };

@@ -358,6 +358,10 @@ Fail Parser::Nest::error() const {
   return Fail{};
 }
 
+ParsedGroup::~ParsedGroup() {
+  if (open && !content.finished()) content.record_leftover();
+}
+
 // Out of line: every list of the grammar calls it, and each unit would compile its own copy.
 bool Separated::next() {
   comma_ = nullptr;

@@ -190,9 +190,7 @@ class ParsedGroup {
   ParsedGroup(const Token* open_entry, const Parser& inner) : open(open_entry), content(inner) {}
   ParsedGroup(ParsedGroup&& o) : open(o.open), content(o.content) { o.content.keep_whole(); }
   ParsedGroup& operator=(ParsedGroup&&) = delete;
-  ~ParsedGroup() {
-    if (open && !content.finished()) content.record_leftover();
-  }
+  ~ParsedGroup();
 
   const Token* open = nullptr;
   Parser content;

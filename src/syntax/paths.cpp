@@ -4,6 +4,10 @@
 
 namespace velto {
 
+bool Path::is_ident(const TokenView& in, Str word) const {
+  return !leading_colon && segments == 1 && !last.has_arguments && in.is_ident(*last.ident, word);
+}
+
 Path begin_path(Parser& p) {
   Path path;
   path.range.begin = p.cursor();
