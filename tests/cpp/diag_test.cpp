@@ -177,8 +177,8 @@ TEST(ErrorRender, MessageWithQuotesAndBackslashes) {
 // entry), and the bridge's answer when the core's own cannot be converted. This ties the last:
 // the bridge's text lexes to the very tokens the core writes for the internal error.
 TEST(ErrorRender, TheBridgesInternalErrorIsTheCoresShape) {
-  std::ifstream file(VELTO_SOURCE_DIR "/bridge/macros.rs");
-  ASSERT_TRUE(file) << "bridge/macros.rs";
+  std::ifstream file(VELTO_SOURCE_DIR "/bridge/convert/lib.rs");
+  ASSERT_TRUE(file) << "bridge/convert/lib.rs";
   std::stringstream whole;
   whole << file.rdbuf();
   const std::string bridge = whole.str();

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Packages both crates from a fresh clone of the committed tree, offline, with cargo's own
+# Packages the three crates from a fresh clone of the committed tree, offline, with cargo's own
 # verification build of each package, and checks what the packages hold.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -13,13 +13,15 @@ fail() {
 
 git clone -q "$root" "$tmp/clone"
 cd "$tmp/clone"
-# One invocation for both: `velto` is verified against the `velto_impl` package just made, as
-# `velto_impl` is not on any registry that an offline build could reach.
-cargo package -q --offline -p velto_impl -p velto --target-dir "$root/target/package-test" ||
+# One invocation for all: `velto` is verified against the `velto_impl` package just made, and
+# `velto_impl` against `velto_bridge`'s, as neither is on any registry that an offline build could
+# reach.
+cargo package -q --offline -p velto_bridge -p velto_impl -p velto --target-dir "$root/target/package-test" ||
   fail "cargo package"
 
 cargo package -q --offline --list -p velto_impl --target-dir "$root/target/package-test" >"$tmp/impl.txt"
 cargo package -q --offline --list -p velto --target-dir "$root/target/package-test" >"$tmp/velto.txt"
+cargo package -q --offline --list -p velto_bridge --target-dir "$root/target/package-test" >"$tmp/bridge.txt"
 for file in $(git ls-files 'src/*.cpp' 'src/*.h') build.rs bridge/macros.rs LICENSE-MIT LICENSE-APACHE \
   velto/README.md CHANGELOG.md; do
   grep -qx "$file" "$tmp/impl.txt" || fail "velto_impl's package lacks $file"
@@ -28,6 +30,10 @@ done
 for file in src/lib.rs src/__private.rs LICENSE-MIT LICENSE-APACHE README.md CHANGELOG.md; do
   grep -qx "$file" "$tmp/velto.txt" || fail "velto's package lacks $file"
 done
+for file in lib.rs LICENSE-MIT LICENSE-APACHE README.md; do
+  grep -qx "$file" "$tmp/bridge.txt" || fail "velto_bridge's package lacks $file"
+done
+! grep -q 'bridge/convert' "$tmp/impl.txt" || fail "velto_impl's package holds the bridge crate's files"
 
 # Both ship the users' README, not the contributors' one: no scripts of the repository, a
 # path-dependency line naming the runtime crate's folder.
@@ -38,7 +44,7 @@ for readme in "$root/target/package-test/package/velto_impl-0.1.0/velto/README.m
   grep -q 'path = "<clone>/velto"' "$readme" || fail "$readme lacks the path-dependency line"
 done
 
-for crate in velto_impl velto; do
+for crate in velto_bridge velto_impl velto; do
   manifest=$root/target/package-test/package/$crate-0.1.0/Cargo.toml
   for key in description license repository readme keywords categories rust-version; do
     grep -q "^$key = " "$manifest" || fail "$crate's package has no $key"
@@ -46,4 +52,6 @@ for crate in velto_impl velto; do
 done
 grep -q '^version = "=0.1.0"' "$root/target/package-test/package/velto-0.1.0/Cargo.toml" ||
   fail "velto's dependency on velto_impl has no exact version"
-echo "ok  velto_impl ($(wc -l <"$tmp/impl.txt") files) and velto ($(wc -l <"$tmp/velto.txt") files) packaged and verified"
+grep -A2 '^\[dependencies.velto_bridge\]' "$root/target/package-test/package/velto_impl-0.1.0/Cargo.toml" |
+  grep -q '^version = "=0.1.0"' || fail "velto_impl's dependency on velto_bridge has no exact version"
+echo "ok  velto_bridge ($(wc -l <"$tmp/bridge.txt") files), velto_impl ($(wc -l <"$tmp/impl.txt") files) and velto ($(wc -l <"$tmp/velto.txt") files) packaged and verified"
