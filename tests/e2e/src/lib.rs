@@ -199,11 +199,13 @@ pub fn main(args: impl IntoIterator<Item = String>) -> ExitCode {
 
     // Each case's own directory comes before these, see `Context::normalize`.
     let mut replacements: Vec<(String, String)> = Vec::new();
-    replacements.push((path_prefix(&workspace.join("velto")), "$VELTO/".into()));
+    // `$VELTO` is the folder of the runtime items' sources (crate `velto_runtime`, which `velto`
+    // re-exports): the notes of a refused cast point into them.
+    replacements.push((path_prefix(&workspace.join("runtime")), "$VELTO/".into()));
     // Cargo compiles workspace members with paths relative to the workspace, and those are the
     // paths the compiler shows for the runtime crate's items.
     for lead in ["--> ", "::: ", "panicked at "] {
-        replacements.push((format!("{lead}velto/"), format!("{lead}$VELTO/")));
+        replacements.push((format!("{lead}runtime/"), format!("{lead}$VELTO/")));
     }
     replacements.push((path_prefix(&target_dir), "$TARGET/".into()));
     replacements.push((path_prefix(workspace), "$ROOT/".into()));
