@@ -242,7 +242,10 @@ fn render(work: &Path) -> String {
         "| Crates | Jobs | Wall (s) | CPU (s) |\n| --- | ---: | ---: | ---: |"
     );
     let cold_name = |m: &str| match m {
-        "velto" => "`velto_bridge` + `velto_impl` + `velto` (C++ core included)".to_string(),
+        "velto" => {
+            "`velto` with `velto_impl`, `velto_bridge` and `velto_runtime` (C++ core included)"
+                .to_string()
+        }
         _ => format!(
             "`velto_peer` + syn {} ({}), quote, proc-macro2",
             get("syn"),
