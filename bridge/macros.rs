@@ -29,7 +29,7 @@ static CORE: Core = unsafe {
 };
 
 // `#[derive(Velto)]`: `::velto::Velto` for a struct with one non-trivial field. No doc comment
-// here or on the two macros below: the runtime crate re-exports them with their documentation,
+// here or on the two macros below: `velto` re-exports them with their documentation,
 // which rustdoc would end with this crate's own.
 #[proc_macro_derive(Velto, attributes(trivial, velto))]
 pub fn derive_velto(item: TokenStream) -> TokenStream {

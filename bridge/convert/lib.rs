@@ -93,11 +93,14 @@ pub type AttributeFn =
     unsafe extern "C" fn(args: *const RawStream, item: *const RawStream) -> *mut RawOutput;
 
 impl Core {
+    /// The core's functions, in the order of its C header.
+    ///
     /// # Safety
     ///
     /// Each function must be the core's function of that name (`velto_derive_velto`,
     /// `velto_derive_velto_custom`, `velto_velto_custom`, `velto_output_view`,
-    /// `velto_output_free`), as velto_impl's `src/abi.h` declares it: [`expand`] trusts what they return.
+    /// `velto_output_free`), as velto_impl's `src/abi.h` declares it: [`expand`] trusts what they
+    /// return.
     pub const unsafe fn new(
         derive_velto: DeriveFn,
         derive_velto_custom: DeriveFn,
