@@ -1,8 +1,8 @@
 //! The runtime items of velto: the traits and the checks that the code its macros write calls.
 //!
 //! Use them through the `velto` crate, which re-exports them beside the macros and documents
-//! them. They are a crate of their own so that cargo compiles them while the macros' C++ core is
-//! still being built: on a cold build nothing else can run beside that. The hidden items follow
+//! them. They are a crate of their own so that cargo compiles them beside `velto_impl`'s build
+//! script instead of after the C++ core, which is the longest part of a cold build. The hidden items follow
 //! no semantic versioning of their own; `velto` names this crate at exactly its own version.
 #![no_std]
 #![warn(missing_docs)]

@@ -369,8 +369,9 @@
 #![no_std]
 #![warn(missing_docs)]
 
-// The runtime items are a crate of their own, which cargo compiles while the macros' C++ core is
-// still being built; this crate only gathers them and the macros under one name.
+// The runtime items are a crate of their own, which cargo compiles beside `velto_impl`'s build
+// script instead of after the C++ core; this crate only gathers them and the macros under one
+// name.
 #[doc(hidden)]
 pub use velto_runtime::__private;
 #[doc(inline)]
