@@ -2,8 +2,9 @@
 //!
 //! Use them through the `velto` crate, which re-exports them beside the macros and documents
 //! them. They are a crate of their own so that cargo compiles them beside `velto_impl`'s build
-//! script instead of after the C++ core, which is the longest part of a cold build. The hidden items follow
-//! no semantic versioning of their own; `velto` names this crate at exactly its own version.
+//! script instead of after the C++ core, which is the longest part of a cold build. The hidden
+//! items follow no semantic versioning of their own; `velto` names this crate at exactly its own
+//! version.
 #![no_std]
 #![warn(missing_docs)]
 
