@@ -101,6 +101,32 @@ impl Core {
     /// `velto_derive_velto_custom`, `velto_velto_custom`, `velto_output_view`,
     /// `velto_output_free`), as velto_impl's `src/abi.h` declares it: [`expand`] trusts what they
     /// return.
+    ///
+    /// Safe code can neither call this nor fill the fields itself, so it cannot hand [`expand`]
+    /// functions of its own:
+    ///
+    /// ```compile_fail,E0133
+    /// use velto_bridge::{Core, RawOutput, RawStream};
+    /// unsafe extern "C" fn derive(_: *const RawStream) -> *mut RawOutput {
+    ///     std::ptr::null_mut()
+    /// }
+    /// unsafe extern "C" fn attribute(_: *const RawStream, _: *const RawStream) -> *mut RawOutput {
+    ///     std::ptr::null_mut()
+    /// }
+    /// unsafe extern "C" fn view(_: *const RawOutput) -> RawStream {
+    ///     unimplemented!()
+    /// }
+    /// unsafe extern "C" fn free(_: *mut RawOutput) {}
+    /// let _ = Core::new(derive, derive, attribute, view, free);
+    /// ```
+    ///
+    /// ```compile_fail,E0451
+    /// use velto_bridge::{Core, RawOutput, RawStream};
+    /// unsafe extern "C" fn derive(_: *const RawStream) -> *mut RawOutput {
+    ///     std::ptr::null_mut()
+    /// }
+    /// let _ = Core { derive_velto: derive };
+    /// ```
     pub const unsafe fn new(
         derive_velto: DeriveFn,
         derive_velto_custom: DeriveFn,

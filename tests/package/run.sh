@@ -64,4 +64,10 @@ done
   fail "velto_runtime's package depends on velto"
 grep -A2 '^\[dependencies.velto_bridge\]' "$root/target/package-test/package/velto_impl-0.1.0/Cargo.toml" |
   grep -q '^version = "=0.1.0"' || fail "velto_impl's dependency on velto_bridge has no exact version"
+# The bridge and the runtime items compile beside velto_impl's build script only while neither
+# depends on anything of velto's: a dependency on velto_impl would put them after the C++ core.
+for crate in velto_bridge velto_runtime; do
+  deps=$(cargo tree -q --offline -p "$crate" -e normal --prefix none | tail -n +2)
+  [ -z "$deps" ] || fail "$crate depends on $(echo "$deps" | tr '\n' ' ')"
+done
 echo "ok  velto_bridge ($(wc -l <"$tmp/bridge.txt") files), velto_impl ($(wc -l <"$tmp/impl.txt") files), velto_runtime ($(wc -l <"$tmp/runtime.txt") files) and velto ($(wc -l <"$tmp/velto.txt") files) packaged and verified"
