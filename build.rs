@@ -6,8 +6,9 @@
 //! - Compiler: `CXX_<target>`, `CXX_<target_with_underscores>`, `HOST_CXX` (`TARGET_CXX` when
 //!   cross-compiling), `CXX`. The value is split at whitespace into a program and its leading
 //!   arguments, so `CXX="ccache g++"` works. Without one: `c++`, `g++`, then `clang++` on `PATH`;
-//!   for `*-windows-msvc`, `cl.exe` on `PATH`, else the newest Visual C++ tools of the
-//!   installations that `vswhere.exe` lists. `cl.exe` and `clang-cl` get MSVC-style flags.
+//!   for `*-windows-msvc`, `cl.exe` on `PATH`, else (on a Windows host) the newest Visual C++
+//!   tools of the installations that `vswhere.exe` lists. `cl.exe` and `clang-cl` get MSVC-style
+//!   flags.
 //! - Extra flags: `CXXFLAGS` under the same names, split at whitespace, after ours.
 //! - Archiver: `AR` under the same names, else `ar` (MSVC: `lib.exe` on `PATH` or beside the
 //!   compiler found). A name ending in `lib` (`lib.exe`, `llvm-lib`) gets MSVC-style arguments.
@@ -24,10 +25,12 @@
 //! string. Paths are such text, text is joined with `cat` rather than formatted, strings are
 //! searched byte by byte, and there are no closures, iterator chains, generic sorts or threads;
 //! each of those would instantiate standard-library code that costs more to compile than all of
-//! this. Lists are leaked too (`list`), and what owns a resource (a `Command`, a child, a directory
-//! listing, an error) lives in a small function of its own: a function that holds a value with a
-//! destructor gets unwind cleanup around every call it makes, which doubles what a call costs to
-//! compile. A command is a slice of words (`Words`) rather than a struct, which would need derived
+//! this. Lists are leaked too (`list`), and what owns a resource (a `Command`, a child, a log file,
+//! a directory entry, an I/O error) is wrapped in `ManuallyDrop` and never dropped: a value with a
+//! destructor brings the standard library's drop code for its type along (a `Command`'s alone came
+//! to a tenth of what this script compiles to) and unwind cleanup around every call made while it lives.
+//! The few descriptors and handles this leaves open close when the script ends, moments later.
+//! A command is a slice of words (`Words`) rather than a struct, which would need derived
 //! impls for the compiler to check against every other impl of their traits. The compiler probe
 //! runs only once a compile has failed. Loops index their slices for the same reason.
 // Lints whose suggestions (iterator adaptors, `vec!`, `unwrap_or_default`) would each
@@ -42,6 +45,7 @@
 
 use std::env;
 use std::fs;
+use std::mem::ManuallyDrop;
 use std::path::MAIN_SEPARATOR_STR;
 use std::process::{Child, Command, ExitStatus, Stdio};
 
@@ -209,7 +213,9 @@ fn main() {
 
 /// Archives `objects` as `lib` with the archiver `ar`.
 fn archive(ar: Words, lib: Text, objects: &[Text]) {
-    let _ = fs::remove_file(lib);
+    if let Err(e) = fs::remove_file(lib) {
+        dropped(e);
+    }
     let mut archive = command(ar);
     if lib_like(ar) {
         archive.arg("/NOLOGO").arg(cat(&["/OUT:", lib]));
@@ -228,14 +234,17 @@ fn archive(ar: Words, lib: Text, objects: &[Text]) {
             shown(&status),
             ")",
         ])),
-        Err(e) => fail(cat(&["running the archiver `", ar[0], "`: ", shown(&e)])),
+        Err(e) => {
+            let why = failed(e);
+            fail(cat(&["running the archiver `", ar[0], "`: ", why]))
+        }
     }
 }
 
 /// A new list that is never freed. A function that holds no value with a destructor needs no
 /// unwind cleanup around each of its calls, which is much of what this script costs to compile.
 fn list<T>() -> &'static mut Vec<T> {
-    Box::leak(Box::new(Vec::new()))
+    Box::leak(Box::default())
 }
 
 /// Ends the build script with a message that cargo shows as it is.
@@ -280,6 +289,18 @@ fn shown(value: &dyn std::fmt::Display) -> Text {
     format!("{value}").leak()
 }
 
+/// Why an I/O call failed, as text. An I/O error is never dropped here: its drop code is large
+/// for the little it frees in a process that ends in a moment.
+fn failed(e: std::io::Error) -> Text {
+    let error = ManuallyDrop::new(e);
+    format!("{}", &*error).leak()
+}
+
+/// An I/O error that needs no words.
+fn dropped(e: std::io::Error) {
+    let _ = ManuallyDrop::new(e);
+}
+
 /// Text from a tool's output, which should be UTF-8 but need not be.
 fn lossy(bytes: &[u8]) -> Text {
     String::from_utf8_lossy(bytes).into_owned().leak()
@@ -299,7 +320,7 @@ fn join(dir: &str, name: &str) -> Text {
 
 fn write(path: Text, text: &str) {
     if let Err(e) = fs::write(path, text) {
-        fail(cat(&["writing ", path, ": ", shown(&e)]));
+        fail(cat(&["writing ", path, ": ", failed(e)]));
     }
 }
 
@@ -307,14 +328,20 @@ fn write(path: Text, text: &str) {
 fn read(path: Text) -> Option<Text> {
     match fs::read_to_string(path) {
         Ok(text) => Some(text.leak()),
-        Err(_) => None,
+        Err(e) => {
+            dropped(e);
+            None
+        }
     }
 }
 
 fn is_file(path: Text) -> bool {
     match fs::metadata(path) {
         Ok(m) => m.is_file(),
-        Err(_) => false,
+        Err(e) => {
+            dropped(e);
+            false
+        }
     }
 }
 
@@ -483,8 +510,8 @@ fn display(command: Words) -> Text {
     line
 }
 
-fn command(words: &[Text]) -> Command {
-    let mut command = Command::new(words[0]);
+fn command(words: &[Text]) -> ManuallyDrop<Command> {
+    let mut command = ManuallyDrop::new(Command::new(words[0]));
     for k in 1..words.len() {
         command.arg(words[k]);
     }
@@ -588,8 +615,8 @@ fn find_compiler(msvc_target: bool, tried: &mut Text, tools_dir: &mut Text) -> W
         if on_path("cl.exe") {
             return named("cl.exe");
         }
-        *tried = "`cl.exe` on PATH, then the Visual C++ tools that vswhere.exe lists";
-        let dir = vc_tools();
+        *tried = vswhere::TRIED;
+        let dir = vswhere::vc_tools();
         if !dir.is_empty() {
             *tools_dir = dir;
             return named(join(dir, "cl.exe"));
@@ -614,98 +641,119 @@ fn find_compiler(msvc_target: bool, tried: &mut Text, tools_dir: &mut Text) -> W
     ]))
 }
 
-/// The Visual C++ tools' name for the architecture of a target triple.
-fn vc_arch(triple: Text) -> Text {
-    let first = match find(triple.as_bytes(), b"-", 0) {
-        Some(dash) => &triple[..dash],
-        None => triple,
-    };
-    if first == "aarch64" || first == "arm64ec" {
-        "arm64"
-    } else if first == "i586" || first == "i686" {
-        "x86"
-    } else {
-        "x64"
-    }
-}
+/// The Visual Studio installer's `vswhere.exe`, which lists the installations of Visual C++. It
+/// exists only on a Windows host; elsewhere a compiler for an MSVC target comes from `CXX` or
+/// `PATH`, so this is compiled for Windows hosts alone.
+#[cfg(windows)]
+mod vswhere {
+    use super::*;
 
-/// The `bin\Host<host>\<target>` directory of the newest Visual C++ tools over every
-/// installation that the Visual Studio installer's `vswhere.exe` reports, or nothing.
-fn vc_tools() -> Text {
-    let mut base = var("ProgramFiles(x86)");
-    if base.is_empty() {
-        base = var("ProgramFiles");
-    }
-    if base.is_empty() {
-        return "";
-    }
-    let vswhere = join(
-        join(join(base, "Microsoft Visual Studio"), "Installer"),
-        "vswhere.exe",
-    );
-    let asked = [
-        vswhere,
-        "-products",
-        "*",
-        "-property",
-        "installationPath",
-        "-utf8",
-    ];
-    let Ok([_, _, listed]) = output(&asked) else {
-        return "";
-    };
-    // Host tools of the machine's own kind first, else x64 ones (Windows on Arm runs them).
-    let hosts: &[Text] = &[cat(&["Host", vc_arch(var("HOST"))]), "Hostx64"];
-    let target = vc_arch(var("TARGET"));
-    let mut best = "";
-    let mut best_version = "";
-    let mut start = 0;
-    while start < listed.len() {
-        let end = line_end(listed, start);
-        let install = trimmed(&listed[start..end]);
-        start = end + 1;
-        if install.is_empty() {
-            continue;
+    /// What the lookup of the compiler tries, for the hint when it finds none.
+    pub const TRIED: &str = "`cl.exe` on PATH, then the Visual C++ tools that vswhere.exe lists";
+
+    /// The Visual C++ tools' name for the architecture of a target triple.
+    fn vc_arch(triple: Text) -> Text {
+        let first = match find(triple.as_bytes(), b"-", 0) {
+            Some(dash) => &triple[..dash],
+            None => triple,
+        };
+        if first == "aarch64" || first == "arm64ec" {
+            "arm64"
+        } else if first == "i586" || first == "i686" {
+            "x86"
+        } else {
+            "x64"
         }
-        let tools = join(join(join(install, "VC"), "Tools"), "MSVC");
-        for version in dir_names(tools, false) {
-            for host in hosts {
-                let dir = join(join(join(join(tools, version), "bin"), host), target);
-                if is_file(join(dir, "cl.exe")) {
-                    if best.is_empty() || newer(version, best_version) {
-                        best = dir;
-                        best_version = version;
+    }
+
+    /// The `bin\Host<host>\<target>` directory of the newest Visual C++ tools over every
+    /// installation that the Visual Studio installer's `vswhere.exe` reports, or nothing.
+    pub fn vc_tools() -> Text {
+        let mut base = var("ProgramFiles(x86)");
+        if base.is_empty() {
+            base = var("ProgramFiles");
+        }
+        if base.is_empty() {
+            return "";
+        }
+        let vswhere = join(
+            join(join(base, "Microsoft Visual Studio"), "Installer"),
+            "vswhere.exe",
+        );
+        let asked = [
+            vswhere,
+            "-products",
+            "*",
+            "-property",
+            "installationPath",
+            "-utf8",
+        ];
+        let Ok([_, _, listed]) = output(&asked) else {
+            return "";
+        };
+        // Host tools of the machine's own kind first, else x64 ones (Windows on Arm runs them).
+        let hosts: &[Text] = &[cat(&["Host", vc_arch(var("HOST"))]), "Hostx64"];
+        let target = vc_arch(var("TARGET"));
+        let mut best = "";
+        let mut best_version = "";
+        let mut start = 0;
+        while start < listed.len() {
+            let end = line_end(listed, start);
+            let install = trimmed(&listed[start..end]);
+            start = end + 1;
+            if install.is_empty() {
+                continue;
+            }
+            let tools = join(join(join(install, "VC"), "Tools"), "MSVC");
+            for version in dir_names(tools, false) {
+                for host in hosts {
+                    let dir = join(join(join(join(tools, version), "bin"), host), target);
+                    if is_file(join(dir, "cl.exe")) {
+                        if best.is_empty() || newer(version, best_version) {
+                            best = dir;
+                            best_version = version;
+                        }
+                        break;
                     }
-                    break;
                 }
             }
         }
+        best
     }
-    best
+
+    /// Whether the version `a` is newer than `b`: their numbers between dots compared in turn, a
+    /// part that is no number counting as 0, and a longer version newer than its own prefix.
+    fn newer(a: Text, b: Text) -> bool {
+        let (mut i, mut j) = (0, 0);
+        while i <= a.len() && j <= b.len() {
+            let a_end = match find(a.as_bytes(), b".", i) {
+                Some(dot) => dot,
+                None => a.len(),
+            };
+            let b_end = match find(b.as_bytes(), b".", j) {
+                Some(dot) => dot,
+                None => b.len(),
+            };
+            let x = number(&a[i..a_end]);
+            let y = number(&b[j..b_end]);
+            if x != y {
+                return x > y;
+            }
+            i = a_end + 1;
+            j = b_end + 1;
+        }
+        i <= a.len()
+    }
 }
 
-/// Whether the version `a` is newer than `b`: their numbers between dots compared in turn, a
-/// part that is no number counting as 0, and a longer version newer than its own prefix.
-fn newer(a: Text, b: Text) -> bool {
-    let (mut i, mut j) = (0, 0);
-    while i <= a.len() && j <= b.len() {
-        let a_end = match find(a.as_bytes(), b".", i) {
-            Some(dot) => dot,
-            None => a.len(),
-        };
-        let b_end = match find(b.as_bytes(), b".", j) {
-            Some(dot) => dot,
-            None => b.len(),
-        };
-        let x = number(&a[i..a_end]);
-        let y = number(&b[j..b_end]);
-        if x != y {
-            return x > y;
-        }
-        i = a_end + 1;
-        j = b_end + 1;
+/// A host without `vswhere.exe`: only `PATH` is searched for `cl.exe`.
+#[cfg(not(windows))]
+mod vswhere {
+    pub const TRIED: &str = "`cl.exe` on PATH";
+
+    pub fn vc_tools() -> super::Text {
+        ""
     }
-    i <= a.len()
 }
 
 fn default_archiver(msvc_target: bool, tools_dir: Text) -> Words {
@@ -810,12 +858,19 @@ fn dir_names(dir: Text, needed: bool) -> Words {
     let entries = list();
     let read = match fs::read_dir(dir) {
         Ok(read) => read,
-        Err(e) if needed => fail(cat(&["reading ", dir, ": ", shown(&e)])),
-        Err(_) => return entries,
+        Err(e) if needed => fail(cat(&["reading ", dir, ": ", failed(e)])),
+        Err(e) => {
+            dropped(e);
+            return entries;
+        }
     };
     for entry in read {
-        let Ok(entry) = entry else {
-            continue;
+        let entry = match entry {
+            Ok(entry) => ManuallyDrop::new(entry),
+            Err(e) => {
+                dropped(e);
+                continue;
+            }
         };
         match entry.file_name().into_string() {
             Ok(name) => entries.push(name.leak()),
@@ -845,8 +900,12 @@ fn dir_names(dir: Text, needed: bool) -> Words {
 fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, said: &mut Text) {
     for name in dir_names(dir, true) {
         let path = join(dir, name);
-        let Ok(meta) = fs::metadata(path) else {
-            continue;
+        let meta = match fs::metadata(path) {
+            Ok(meta) => meta,
+            Err(e) => {
+                dropped(e);
+                continue;
+            }
         };
         if meta.is_dir() {
             core_files(path, sources, sizes, said);
@@ -942,7 +1001,7 @@ fn run_all(commands: &[Words], units: &[Text], logs: &[Text], num_jobs: usize) -
     // of them, and those of compilers that ended are kept while others wait to start.
     let tokens: &mut Vec<u8> = list();
     // The compiler of each command started so far, while it runs.
-    let children: &mut Vec<Option<Child>> = list();
+    let children: &mut Vec<Option<ManuallyDrop<Child>>> = list();
     let mut running = 0;
     let mut failures = "";
     while children.len() < commands.len() || running > 0 {
@@ -1036,24 +1095,24 @@ fn run_all(commands: &[Words], units: &[Text], logs: &[Text], num_jobs: usize) -
 
 /// Starts a command with its output going to `log` (a pipe could fill up while the compilers are
 /// only polled) and adds it to `children`. Returns why it could not be started, or nothing.
-fn spawn(words: Words, log: Text, children: &mut Vec<Option<Child>>) -> Text {
+fn spawn(words: Words, log: Text, children: &mut Vec<Option<ManuallyDrop<Child>>>) -> Text {
     let job = children.len();
     children.push(None);
     let file = match fs::File::create(log) {
-        Ok(file) => file,
-        Err(e) => return shown(&e),
+        Ok(file) => ManuallyDrop::new(file),
+        Err(e) => return failed(e),
     };
     let copy = match file.try_clone() {
-        Ok(copy) => copy,
-        Err(e) => return shown(&e),
+        Ok(copy) => ManuallyDrop::new(copy),
+        Err(e) => return failed(e),
     };
     let started = command(words)
-        .stdout(Stdio::from(file))
-        .stderr(Stdio::from(copy))
+        .stdout(Stdio::from(ManuallyDrop::into_inner(file)))
+        .stderr(Stdio::from(ManuallyDrop::into_inner(copy)))
         .spawn();
     match started {
-        Ok(child) => children[job] = Some(child),
-        Err(e) => return shown(&e),
+        Ok(child) => children[job] = Some(ManuallyDrop::new(child)),
+        Err(e) => return failed(e),
     }
     ""
 }
@@ -1061,11 +1120,16 @@ fn spawn(words: Words, log: Text, children: &mut Vec<Option<Child>>) -> Text {
 /// Runs a command to its end: `Ok` of how it ended (empty when it succeeded), its standard error
 /// and its output, or `Err` of why it could not be run.
 fn output(words: &[Text]) -> Result<[Text; 3], Text> {
-    match command(words).output() {
-        Ok(o) if o.status.success() => Ok(["", lossy(&o.stderr), lossy(&o.stdout)]),
-        Ok(o) => Ok([shown(&o.status), lossy(&o.stderr), lossy(&o.stdout)]),
-        Err(e) => Err(shown(&e)),
-    }
+    let o = match command(words).output() {
+        Ok(o) => ManuallyDrop::new(o),
+        Err(e) => return Err(failed(e)),
+    };
+    let status = if o.status.success() {
+        ""
+    } else {
+        shown(&o.status)
+    };
+    Ok([status, lossy(&o.stderr), lossy(&o.stdout)])
 }
 
 /// Whether `child` has ended, and how; `Err` when it could not be asked.
@@ -1073,7 +1137,10 @@ fn ended(child: &mut Child) -> Option<Result<ExitStatus, ()>> {
     match child.try_wait() {
         Ok(None) => None,
         Ok(Some(status)) => Some(Ok(status)),
-        Err(_) => Some(Err(())),
+        Err(e) => {
+            dropped(e);
+            Some(Err(()))
+        }
     }
 }
 
@@ -1139,7 +1206,10 @@ mod jobserver {
                 .open(path)
             {
                 Ok(file) => Some(ManuallyDrop::new(file)),
-                Err(_) => None,
+                Err(e) => {
+                    super::dropped(e);
+                    None
+                }
             };
         }
         let Some(comma) = super::find(auth.as_bytes(), b",", 0) else {
@@ -1150,8 +1220,12 @@ mod jobserver {
         } else {
             &auth[..comma]
         };
-        let Ok(meta) = std::fs::metadata(super::cat(&["/dev/fd/", fd])) else {
-            return None;
+        let meta = match std::fs::metadata(super::cat(&["/dev/fd/", fd])) {
+            Ok(meta) => meta,
+            Err(e) => {
+                super::dropped(e);
+                return None;
+            }
         };
         if !meta.file_type().is_fifo() {
             return None;
@@ -1191,13 +1265,19 @@ mod jobserver {
             let mut byte = [0u8];
             match (&*self.read).read(&mut byte) {
                 Ok(1) => Some(byte[0]),
-                _ => None,
+                Ok(_) => None,
+                Err(e) => {
+                    super::dropped(e);
+                    None
+                }
             }
         }
 
         pub fn put(&mut self, token: u8) {
             // One byte: a pipe takes it whole or not at all.
-            let _ = (&*self.write).write(&[token]);
+            if let Err(e) = (&*self.write).write(&[token]) {
+                super::dropped(e);
+            }
         }
     }
 }

@@ -195,6 +195,23 @@ if [ -n "$clang_cl" ] && [ -n "$llvm_lib" ] && command -v llvm-nm >/dev/null; th
     chmod +x "$vs/$tools/cl.exe" "$vs/$tools/lib.exe"
   done
   newest="$vs/2022/Community/VC/Tools/MSVC/14.38.33130/bin/Hostx64/x64"
+  # Only a Windows host has vswhere.exe, so this host's script never asks it: an MSVC target with
+  # no compiler on PATH fails, and the hint names only what was tried.
+  run_script $msvc PATH="$tmp/empty-bin" "ProgramFiles(x86)=$pf" && fail "MSVC built with no compiler on PATH"
+  [ ! -e "$tmp/vswhere-args" ] || fail "vswhere.exe was run on a host that has none"
+  grep -q 'None was found: tried `cl.exe` on PATH\. ' "$tmp/stderr" ||
+    fail "MSVC on this host: hint: $(cat "$tmp/stderr")"
+  echo "ok  MSVC on a host without vswhere.exe: not asked; the hint names cl.exe on PATH"
+  # The lookup itself: the script as a Windows host compiles it, the lookup's module switched on.
+  host_script=$script
+  script=$tmp/build-vswhere
+  sed -e '/^#\[cfg(windows)\]$/{N;s/^#\[cfg(windows)\]\nmod vswhere/#[cfg(all())]\nmod vswhere/;}' \
+    -e '/^#\[cfg(not(windows))\]$/{N;s/^#\[cfg(not(windows))\]\nmod vswhere/#[cfg(any())]\nmod vswhere/;}' \
+    build.rs >"$tmp/build_vswhere.rs"
+  grep -q '^#\[cfg(all())\]$' "$tmp/build_vswhere.rs" && ! grep -q '^#\[cfg(not(windows))\]$' "$tmp/build_vswhere.rs" ||
+    fail "the vswhere module was not switched on"
+  rustc --edition 2021 --crate-type bin -o "$script" "$tmp/build_vswhere.rs" 2>"$tmp/stderr" ||
+    fail "the script with the vswhere lookup does not build: $(cat "$tmp/stderr")"
   rm -f "$tmp/vs-used"
   run_script $msvc PATH="$real_path" "ProgramFiles(x86)=$pf" || fail "vswhere: $(cat "$tmp/stderr")"
   grep -q -- '-products \* -property installationPath' "$tmp/vswhere-args" || fail "vswhere asked: $(cat "$tmp/vswhere-args")"
@@ -208,6 +225,7 @@ if [ -n "$clang_cl" ] && [ -n "$llvm_lib" ] && command -v llvm-nm >/dev/null; th
   grep -q 'tried `cl.exe` on PATH, then the Visual C++ tools that vswhere.exe lists' "$tmp/stderr" ||
     fail "MSVC: no list of what was tried: $(cat "$tmp/stderr")"
   echo "ok  MSVC with no compiler: the hint names cl.exe and vswhere.exe"
+  script=$host_script
 else
   echo "skip MSVC path and vswhere lookup (needs clang-cl, llvm-lib and llvm-nm)"
 fi
@@ -219,10 +237,11 @@ run_script x86_64-pc-windows-gnu CXX="$record c++" VELTO_RECORD="$tmp/rec" || fa
   fail "windows-gnu: $(ls "$tmp/out"; cat "$tmp/out/core-commands.txt")"
 echo "ok  windows-gnu: GNU flags without -fPIC, libvelto_core.a"
 
-# The Windows jobserver client type-checks (on this machine it is compiled out): the script with
-# the Windows module in place of the Unix one, checked for errors only.
+# The Windows jobserver client and the vswhere lookup type-check (on this machine they are compiled
+# out): the script with the Windows modules in place of the others, checked for errors only.
 sed -e 's/^#\[cfg(unix)\]$/#[cfg(any())]/' -e 's/^#\[cfg(windows)\]$/#[cfg(all())]/' \
-  -e 's/^#\[cfg(not(any(unix, windows)))\]$/#[cfg(any())]/' build.rs >"$tmp/build_windows.rs"
+  -e 's/^#\[cfg(not(windows))\]$/#[cfg(any())]/' -e 's/^#\[cfg(not(any(unix, windows)))\]$/#[cfg(any())]/' \
+  build.rs >"$tmp/build_windows.rs"
 rustc --edition 2021 --crate-type bin --emit=metadata -o "$tmp/build_windows.rmeta" "$tmp/build_windows.rs" 2>"$tmp/stderr" ||
-  fail "the Windows jobserver client does not type-check: $(cat "$tmp/stderr")"
-echo "ok  the Windows jobserver client type-checks"
+  fail "the Windows modules do not type-check: $(cat "$tmp/stderr")"
+echo "ok  the Windows jobserver client and vswhere lookup type-check"
