@@ -107,27 +107,24 @@ fn main() {
     };
     let msvc_target = contains(target, "-windows-msvc");
 
-    let cxx_names = names("CXX", target, kind);
-    let flags_names = names("CXXFLAGS", target, kind);
-    let ar_names = names("AR", target, kind);
-    let stdlib_names = names("CXXSTDLIB", target, kind);
-    let mut said = watched("", &cxx_names);
-    said = watched(said, &flags_names);
-    said = watched(said, &ar_names);
-    said = watched(said, &stdlib_names);
+    let mut said = "";
+    let cxx_setting = setting("CXX", target, kind, &mut said);
+    let flags_setting = setting("CXXFLAGS", target, kind, &mut said);
+    let ar_setting = setting("AR", target, kind, &mut said);
+    let stdlib_setting = setting("CXXSTDLIB", target, kind, &mut said);
 
     let mut tried = "";
     let mut tools_dir = "";
-    let cxx = match lookup(&cxx_names) {
+    let cxx = match cxx_setting {
         Some((name, value)) => configured(name, value),
         None => find_compiler(msvc_target, &mut tried, &mut tools_dir),
     };
     let msvc = msvc_target && cl_like(cxx);
-    let ar = match lookup(&ar_names) {
+    let ar = match ar_setting {
         Some((name, value)) => configured(name, value),
         None => default_archiver(msvc_target, tools_dir),
     };
-    let stdlib = match lookup(&stdlib_names) {
+    let stdlib = match stdlib_setting {
         Some((_, value)) => trimmed(value),
         None => "",
     };
@@ -155,7 +152,7 @@ fn main() {
             }
         }
     }
-    if let Some((_, value)) = lookup(&flags_names) {
+    if let Some((_, value)) = flags_setting {
         words(value, flags);
     }
     let flags: Words = flags;
@@ -459,34 +456,26 @@ fn decimal(n: usize) -> Text {
     cat(&[decimal(n / 10), last])
 }
 
-/// The names under which the variable `base` is looked up, most specific first: `kind` is `HOST`,
-/// or `TARGET` when cross-compiling.
-fn names(base: Text, target: Text, kind: Text) -> [Text; 4] {
-    [
+/// The variable `base` under the names it is looked up by, most specific first (`kind` is
+/// `HOST`, or `TARGET` when cross-compiling): the first of them that is set, with its value. Adds
+/// to `said` a line for each name that asks cargo to rerun the script when it changes.
+fn setting(base: Text, target: Text, kind: Text, said: &mut Text) -> Option<(Text, Text)> {
+    let names = [
         cat(&[base, "_", target]),
         cat(&[base, "_", replaced(target, b'-', "_")]),
         cat(&[kind, "_", base]),
         base,
-    ]
-}
-
-/// `said` and a line for each of `names` that asks cargo to rerun the script when it changes.
-fn watched(said: Text, names: &[Text]) -> Text {
-    let mut text = said;
-    for name in names {
-        text = cat(&[text, "cargo:rerun-if-env-changed=", name, "\n"]);
-    }
-    text
-}
-
-/// The first of `names` that is set, with its value.
-fn lookup(names: &[Text]) -> Option<(Text, Text)> {
-    for name in names {
-        if let Some(value) = get(name) {
-            return Some((name, value));
+    ];
+    let mut found = None;
+    for name in &names {
+        *said = cat(&[said, "cargo:rerun-if-env-changed=", name, "\n"]);
+        if found.is_none() {
+            if let Some(value) = get(name) {
+                found = Some((*name, value));
+            }
         }
     }
-    None
+    found
 }
 
 /// A program and its arguments, the program first: a configured tool (with the arguments that
@@ -851,20 +840,20 @@ fn explain_failure(
     ]))
 }
 
-/// The names of the entries of `dir`, sorted, as paths under it. When it cannot be read, or an
-/// entry's name is not UTF-8, the build stops if `needed`, and otherwise the list is empty or
-/// leaves that entry out.
+/// The names of the entries of `dir`, in the order the system lists them. When it cannot be read,
+/// or an entry's name is not UTF-8, the build stops if `needed`, and otherwise the list is empty
+/// or leaves that entry out.
 fn dir_names(dir: Text, needed: bool) -> Words {
     let entries = list();
-    let read = match fs::read_dir(dir) {
-        Ok(read) => read,
+    let mut read = match fs::read_dir(dir) {
+        Ok(read) => ManuallyDrop::new(read),
         Err(e) if needed => fail(cat(&["reading ", dir, ": ", failed(e)])),
         Err(e) => {
             dropped(e);
             return entries;
         }
     };
-    for entry in read {
+    for entry in &mut *read {
         let entry = match entry {
             Ok(entry) => ManuallyDrop::new(entry),
             Err(e) => {
@@ -883,20 +872,12 @@ fn dir_names(dir: Text, needed: bool) -> Words {
             Err(_) => {}
         }
     }
-    // Sorted by hand: the standard sort's generic code would be a large share of what this script
-    // takes to compile.
-    for i in 1..entries.len() {
-        let mut j = i;
-        while j > 0 && entries[j - 1] > entries[j] {
-            entries.swap(j - 1, j);
-            j -= 1;
-        }
-    }
     entries
 }
 
-/// Adds the `.cpp` sources under `dir` to `sources`, sorted, with their sizes, and asks cargo
-/// (in `said`) to watch them and the `.h` headers.
+/// Adds the `.cpp` sources under `dir` to `sources`, with their sizes, largest first and equal
+/// sizes by path, so that the units do not depend on the order in which directories are listed;
+/// asks cargo (in `said`) to watch them and the `.h` headers.
 fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, said: &mut Text) {
     for name in dir_names(dir, true) {
         let path = join(dir, name);
@@ -916,8 +897,19 @@ fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, said: 
             *said = cat(&[said, "cargo:rerun-if-changed=", path, "\n"]);
         }
         if source {
-            sizes.push(meta.len() as usize);
+            // Sorted by hand as it comes: the standard sort's generic code would be a large share
+            // of what this script takes to compile.
+            let size = meta.len() as usize;
+            let mut at = sources.len();
             sources.push(path);
+            sizes.push(size);
+            while at > 0
+                && (sizes[at - 1] < size || (sizes[at - 1] == size && sources[at - 1] > path))
+            {
+                sources.swap(at - 1, at);
+                sizes.swap(at - 1, at);
+                at -= 1;
+            }
         }
     }
 }
@@ -939,21 +931,8 @@ fn unity_units(sources: &[Text], sizes: &[usize], jobs: usize, out: Text) -> Wor
         loads.push(0);
         texts.push("");
     }
-    // Largest first, each to the lightest unit so far; equal sizes keep the sorted order of
-    // `sources`. Each step picks the next source in that order after the one before, which needs
-    // no sorted copy of the list.
-    let mut last = 0;
-    for step in 0..sources.len() {
-        let mut k = sources.len();
-        for other in 0..sources.len() {
-            let later = step == 0
-                || sizes[other] < sizes[last]
-                || (sizes[other] == sizes[last] && other > last);
-            if later && (k == sources.len() || sizes[other] > sizes[k]) {
-                k = other;
-            }
-        }
-        last = k;
+    // In the order of `sources`, largest first, each to the lightest unit so far.
+    for k in 0..sources.len() {
         let mut lightest = 0;
         for g in 1..count {
             if loads[g] < loads[lightest] {
