@@ -241,7 +241,7 @@ fn archive(ar: Words, lib: Text, objects: &[Text]) {
 /// A new list that is never freed. A function that holds no value with a destructor needs no
 /// unwind cleanup around each of its calls, which is much of what this script costs to compile.
 fn list<T>() -> &'static mut Vec<T> {
-    Box::leak(Box::default())
+    Box::leak(Box::new(Vec::new()))
 }
 
 /// Ends the build script with a message that cargo shows as it is.
@@ -296,11 +296,6 @@ fn failed(e: std::io::Error) -> Text {
 /// An I/O error that needs no words.
 fn dropped(e: std::io::Error) {
     let _ = ManuallyDrop::new(e);
-}
-
-/// Text from a tool's output, which should be UTF-8 but need not be.
-fn lossy(bytes: &[u8]) -> Text {
-    String::from_utf8_lossy(bytes).into_owned().leak()
 }
 
 /// `dir` and `name` as a path, with the platform's separator.
@@ -637,6 +632,26 @@ fn find_compiler(msvc_target: bool, tried: &mut Text, tools_dir: &mut Text) -> W
 mod vswhere {
     use super::*;
 
+    /// Text from a tool's output, which should be UTF-8 but need not be.
+    fn lossy(bytes: &[u8]) -> Text {
+        String::from_utf8_lossy(bytes).into_owned().leak()
+    }
+
+    /// Runs a command to its end: `Ok` of how it ended (empty when it succeeded), its standard error
+    /// and its output, or `Err` of why it could not be run.
+    fn output(words: &[Text]) -> Result<[Text; 3], Text> {
+        let o = match command(words).output() {
+            Ok(o) => ManuallyDrop::new(o),
+            Err(e) => return Err(failed(e)),
+        };
+        let status = if o.status.success() {
+            ""
+        } else {
+            shown(&o.status)
+        };
+        Ok([status, lossy(&o.stderr), lossy(&o.stdout)])
+    }
+
     /// What the lookup of the compiler tries, for the hint when it finds none.
     pub const TRIED: &str = "`cl.exe` on PATH, then the Visual C++ tools that vswhere.exe lists";
 
@@ -798,27 +813,48 @@ fn explain_failure(
             "velto_probe.o"
         },
     );
+    let log = join(out, "velto_probe.log");
+    let children = list();
+    let error = spawn(
+        compile_command(cxx, flags, out, source, object, msvc),
+        log,
+        children,
+    );
     let problem;
     let mut detail = "";
-    match output(compile_command(cxx, flags, out, source, object, msvc)) {
-        Ok(["", _, _]) => fail(failures),
-        Ok([status, stderr, stdout]) => {
-            let said = cat(&[stderr, stdout]);
-            // The first twelve lines.
-            let (mut end, mut lines) = (0, 0);
-            while lines < 12 && end < said.len() {
-                end = line_end(said, end) + 1;
-                lines += 1;
+    if let Some(child) = &mut children[0] {
+        let end = loop {
+            if let Some(end) = ended(child) {
+                break end;
             }
-            if end > said.len() {
-                end = said.len();
-            }
-            problem = cat(&["fails to compile a short C++20 test (", status, ")"]);
-            detail = cat(&["\nThe compiler said:\n", trimmed(&said[..end])]);
+            std::thread::sleep(std::time::Duration::from_millis(5));
+        };
+        let Ok(status) = end else {
+            fail(cat(&[failures, "lost the compiler on the C++20 test"]))
+        };
+        if status.success() {
+            fail(failures);
         }
+        let said = match read(log) {
+            Some(said) => said,
+            None => "",
+        };
+        // The first twelve lines.
+        let (mut end, mut lines) = (0, 0);
+        while lines < 12 && end < said.len() {
+            end = line_end(said, end) + 1;
+            lines += 1;
+        }
+        if end > said.len() {
+            end = said.len();
+        }
+        problem = cat(&["fails to compile a short C++20 test (", shown(&status), ")"]);
+        detail = cat(&["\nThe compiler said:\n", trimmed(&said[..end])]);
+    } else if found(cxx[0]) {
         // Told apart by looking, not by the error's kind, whose code is large for what it adds.
-        Err(e) if found(cxx[0]) => problem = cat(&["could not be run (", e, ")"]),
-        Err(_) => problem = "was not found",
+        problem = cat(&["could not be run (", error, ")"]);
+    } else {
+        problem = "was not found";
     }
     let looked = if tried.is_empty() {
         ""
@@ -977,8 +1013,9 @@ fn quote(arg: Text) -> Text {
 fn run_all(commands: &[Words], units: &[Text], logs: &[Text], num_jobs: usize) -> Text {
     let mut client = jobserver::Client::from_env();
     // Tokens taken and not given back yet: the running compilers need one fewer than there are
-    // of them, and those of compilers that ended are kept while others wait to start.
-    let tokens: &mut Vec<u8> = list();
+    // of them, and those of compilers that ended are kept while others wait to start. A token is
+    // the byte read from the jobserver, held as a `usize` like the other lists' numbers.
+    let tokens: &mut Vec<usize> = list();
     // The compiler of each command started so far, while it runs.
     let children: &mut Vec<Option<ManuallyDrop<Child>>> = list();
     let mut running = 0;
@@ -1094,21 +1131,6 @@ fn spawn(words: Words, log: Text, children: &mut Vec<Option<ManuallyDrop<Child>>
         Err(e) => return failed(e),
     }
     ""
-}
-
-/// Runs a command to its end: `Ok` of how it ended (empty when it succeeded), its standard error
-/// and its output, or `Err` of why it could not be run.
-fn output(words: &[Text]) -> Result<[Text; 3], Text> {
-    let o = match command(words).output() {
-        Ok(o) => ManuallyDrop::new(o),
-        Err(e) => return Err(failed(e)),
-    };
-    let status = if o.status.success() {
-        ""
-    } else {
-        shown(&o.status)
-    };
-    Ok([status, lossy(&o.stderr), lossy(&o.stdout)])
 }
 
 /// Whether `child` has ended, and how; `Err` when it could not be asked.
@@ -1230,7 +1252,7 @@ mod jobserver {
         }
 
         /// A token, waiting at most `timeout_ms` for one to be there.
-        pub fn take(&mut self, timeout_ms: c_int) -> Option<u8> {
+        pub fn take(&mut self, timeout_ms: c_int) -> Option<usize> {
             let mut fd = PollFd {
                 fd: self.read.as_raw_fd(),
                 events: POLLIN,
@@ -1243,7 +1265,7 @@ mod jobserver {
             }
             let mut byte = [0u8];
             match (&*self.read).read(&mut byte) {
-                Ok(1) => Some(byte[0]),
+                Ok(1) => Some(byte[0] as usize),
                 Ok(_) => None,
                 Err(e) => {
                     super::dropped(e);
@@ -1252,9 +1274,9 @@ mod jobserver {
             }
         }
 
-        pub fn put(&mut self, token: u8) {
+        pub fn put(&mut self, token: usize) {
             // One byte: a pipe takes it whole or not at all.
-            if let Err(e) = (&*self.write).write(&[token]) {
+            if let Err(e) = (&*self.write).write(&[token as u8]) {
                 super::dropped(e);
             }
         }
@@ -1296,17 +1318,17 @@ mod jobserver {
             Some(Client { semaphore })
         }
 
-        pub fn take(&mut self, timeout_ms: i32) -> Option<u8> {
+        pub fn take(&mut self, timeout_ms: i32) -> Option<usize> {
             // SAFETY: an open semaphore handle.
             let got = unsafe { WaitForSingleObject(self.semaphore, timeout_ms.max(0) as u32) };
             if got == WAIT_OBJECT_0 {
-                Some(b'+')
+                Some(usize::from(b'+'))
             } else {
                 None
             }
         }
 
-        pub fn put(&mut self, _token: u8) {
+        pub fn put(&mut self, _token: usize) {
             // SAFETY: an open semaphore handle; the previous count is not wanted.
             unsafe { ReleaseSemaphore(self.semaphore, 1, std::ptr::null_mut()) };
         }
@@ -1323,10 +1345,10 @@ mod jobserver {
             None
         }
 
-        pub fn take(&mut self, _timeout_ms: i32) -> Option<u8> {
+        pub fn take(&mut self, _timeout_ms: i32) -> Option<usize> {
             None
         }
 
-        pub fn put(&mut self, _token: u8) {}
+        pub fn put(&mut self, _token: usize) {}
     }
 }
