@@ -652,6 +652,31 @@ mod vswhere {
         Ok([status, lossy(&o.stderr), lossy(&o.stdout)])
     }
 
+    /// The names of the entries of `dir` that are UTF-8; none when it cannot be read.
+    fn dir_names(dir: Text) -> Words {
+        let entries = list();
+        let mut read = match fs::read_dir(dir) {
+            Ok(read) => ManuallyDrop::new(read),
+            Err(e) => {
+                dropped(e);
+                return entries;
+            }
+        };
+        for entry in &mut *read {
+            let entry = match entry {
+                Ok(entry) => ManuallyDrop::new(entry),
+                Err(e) => {
+                    dropped(e);
+                    continue;
+                }
+            };
+            if let Ok(name) = entry.file_name().into_string() {
+                entries.push(name.leak());
+            }
+        }
+        entries
+    }
+
     /// What the lookup of the compiler tries, for the hint when it finds none.
     pub const TRIED: &str = "`cl.exe` on PATH, then the Visual C++ tools that vswhere.exe lists";
 
@@ -709,7 +734,7 @@ mod vswhere {
                 continue;
             }
             let tools = join(join(join(install, "VC"), "Tools"), "MSVC");
-            for version in dir_names(tools, false) {
+            for version in dir_names(tools) {
                 for host in hosts {
                     let dir = join(join(join(join(tools, version), "bin"), host), target);
                     if is_file(join(dir, "cl.exe")) {
@@ -876,18 +901,13 @@ fn explain_failure(
     ]))
 }
 
-/// The names of the entries of `dir`, in the order the system lists them. When it cannot be read,
-/// or an entry's name is not UTF-8, the build stops if `needed`, and otherwise the list is empty
-/// or leaves that entry out.
-fn dir_names(dir: Text, needed: bool) -> Words {
-    let entries = list();
+/// Adds the `.cpp` sources under `dir` to `sources`, with their sizes, largest first and equal
+/// sizes by path, so that the units do not depend on the order in which directories are listed;
+/// asks cargo (in `said`) to watch them and the `.h` headers.
+fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, said: &mut Text) {
     let mut read = match fs::read_dir(dir) {
         Ok(read) => ManuallyDrop::new(read),
-        Err(e) if needed => fail(cat(&["reading ", dir, ": ", failed(e)])),
-        Err(e) => {
-            dropped(e);
-            return entries;
-        }
+        Err(e) => fail(cat(&["reading ", dir, ": ", failed(e)])),
     };
     for entry in &mut *read {
         let entry = match entry {
@@ -897,25 +917,15 @@ fn dir_names(dir: Text, needed: bool) -> Words {
                 continue;
             }
         };
-        match entry.file_name().into_string() {
-            Ok(name) => entries.push(name.leak()),
-            Err(name) if needed => fail(cat(&[
+        let name = match entry.file_name().into_string() {
+            Ok(name) => name.leak(),
+            Err(name) => fail(cat(&[
                 "a file under ",
                 dir,
                 " has a name that is not UTF-8: ",
                 &name.to_string_lossy(),
             ])),
-            Err(_) => {}
-        }
-    }
-    entries
-}
-
-/// Adds the `.cpp` sources under `dir` to `sources`, with their sizes, largest first and equal
-/// sizes by path, so that the units do not depend on the order in which directories are listed;
-/// asks cargo (in `said`) to watch them and the `.h` headers.
-fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, said: &mut Text) {
-    for name in dir_names(dir, true) {
+        };
         let path = join(dir, name);
         let meta = match fs::metadata(path) {
             Ok(meta) => meta,
