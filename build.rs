@@ -28,9 +28,9 @@
 //! this. Lists are leaked too (`list`), and what owns a resource (a `Command`, a child, a log file,
 //! a directory entry, an I/O error) is wrapped in `ManuallyDrop` and never dropped: a value with a
 //! destructor brings the standard library's drop code for its type along (a `Command`'s alone came
-//! to a tenth of what this script compiles to) and unwind cleanup around every call made while it lives.
-//! The few descriptors and handles this leaves open close when the script ends, moments later.
-//! A command is a slice of words (`Words`) rather than a struct, which would need derived
+//! to a tenth of what this script compiles to) and unwind cleanup around every call made while it
+//! lives. The few descriptors and handles this leaves open close when the script ends, moments
+//! later. A command is a slice of words (`Words`) rather than a struct, which would need derived
 //! impls for the compiler to check against every other impl of their traits. The compiler probe
 //! runs only once a compile has failed. Loops index their slices for the same reason.
 // Lints whose suggestions (iterator adaptors, `vec!`, `unwrap_or_default`) would each
@@ -637,8 +637,8 @@ mod vswhere {
         String::from_utf8_lossy(bytes).into_owned().leak()
     }
 
-    /// Runs a command to its end: `Ok` of how it ended (empty when it succeeded), its standard error
-    /// and its output, or `Err` of why it could not be run.
+    /// Runs a command to its end: `Ok` of how it ended (empty when it succeeded), its standard
+    /// error and its output, or `Err` of why it could not be run.
     fn output(words: &[Text]) -> Result<[Text; 3], Text> {
         let o = match command(words).output() {
             Ok(o) => ManuallyDrop::new(o),
