@@ -652,7 +652,9 @@ mod vswhere {
         Ok([status, lossy(&o.stderr), lossy(&o.stdout)])
     }
 
-    /// The names of the entries of `dir` that are UTF-8; none when it cannot be read.
+    /// The names of the entries of `dir` that are UTF-8; none when it cannot be read. The walk
+    /// over the sources reads its directories itself, since a shared listing would be compiled on
+    /// every host for this module's sake.
     fn dir_names(dir: Text) -> Words {
         let entries = list();
         let mut read = match fs::read_dir(dir) {
