@@ -286,6 +286,11 @@ fn shown(value: &dyn std::fmt::Display) -> Text {
     format!("{value}").leak()
 }
 
+/// Text from a tool's output, which should be UTF-8 but need not be.
+fn lossy(bytes: &[u8]) -> Text {
+    String::from_utf8_lossy(bytes).into_owned().leak()
+}
+
 /// Why an I/O call failed, as text. An I/O error is never dropped here: its drop code is large
 /// for the little it frees in a process that ends in a moment.
 fn failed(e: std::io::Error) -> Text {
@@ -316,10 +321,11 @@ fn write(path: Text, text: &str) {
     }
 }
 
-/// The whole of a file, or nothing when it cannot be read as UTF-8 text.
+/// The whole of a file as text, or nothing when it cannot be read. A compiler's log need not be
+/// UTF-8 (cl.exe writes in the console's code page), so what is not comes as U+FFFD.
 fn read(path: Text) -> Option<Text> {
-    match fs::read_to_string(path) {
-        Ok(text) => Some(text.leak()),
+    match fs::read(path) {
+        Ok(bytes) => Some(lossy(&bytes)),
         Err(e) => {
             dropped(e);
             None
@@ -632,11 +638,6 @@ fn find_compiler(msvc_target: bool, tried: &mut Text, tools_dir: &mut Text) -> W
 mod vswhere {
     use super::*;
 
-    /// Text from a tool's output, which should be UTF-8 but need not be.
-    fn lossy(bytes: &[u8]) -> Text {
-        String::from_utf8_lossy(bytes).into_owned().leak()
-    }
-
     /// Runs a command to its end: `Ok` of how it ended (empty when it succeeded), its standard
     /// error and its output, or `Err` of why it could not be run.
     fn output(words: &[Text]) -> Result<[Text; 3], Text> {
@@ -850,13 +851,13 @@ fn explain_failure(
     let problem;
     let mut detail = "";
     if let Some(child) = &mut children[0] {
-        let end = loop {
-            if let Some(end) = ended(child) {
-                break end;
+        let outcome = loop {
+            if let Some(outcome) = ended(child) {
+                break outcome;
             }
             std::thread::sleep(std::time::Duration::from_millis(5));
         };
-        let Ok(status) = end else {
+        let Ok(status) = outcome else {
             fail(cat(&[failures, "lost the compiler on the C++20 test"]))
         };
         if status.success() {

@@ -101,11 +101,23 @@ grep -q 'C++20 compiler: GCC (g++) 10 or newer, or Clang (clang++) 13 or newer' 
   grep -q 'velto-no-such-compiler` was not found' "$tmp/stderr" && grep -q 'CXX=g++-12 cargo build' "$tmp/stderr" ||
   fail "no hint for a missing compiler: $(cat "$tmp/stderr")"
 # A compiler older than C++20 (one that, as g++ 9 does, refuses -std=c++20) fails the core, and
-# then the probe, which explains it.
-printf '#!/bin/sh\nfor a in "$@"; do [ "$a" = -std=c++20 ] && echo "error: unrecognized command-line option -std=c++20" >&2 && exit 1; done\nexec c++ "$@"\n' >"$tmp/old-cxx"
+# then the probe, which explains it with what the compiler said, also on standard output and in
+# another encoding than UTF-8 (as cl.exe writes in the console's code page).
+cat >"$tmp/old-cxx" <<'EOF'
+#!/bin/sh
+for a in "$@"; do
+  if [ "$a" = -std=c++20 ]; then
+    echo "error: unrecognized command-line option -std=c++20" >&2
+    printf 'Hinweis: \374ber C++20\n'
+    exit 1
+  fi
+done
+exec c++ "$@"
+EOF
 chmod +x "$tmp/old-cxx"
 CXX="$tmp/old-cxx" build && fail "built with a compiler older than C++20"
-grep -q 'old-cxx` fails to compile a short C++20 test' "$tmp/stderr" && grep -q 'unrecognized command-line option' "$tmp/stderr" ||
+grep -q 'old-cxx` fails to compile a short C++20 test' "$tmp/stderr" && grep -q 'unrecognized command-line option' "$tmp/stderr" &&
+  grep -q "Hinweis: $(printf '\357\277\275')ber C++20\$" "$tmp/stderr" ||
   fail "no hint for a compiler older than C++20: $(cat "$tmp/stderr")"
 # A compiler that passes the probe but not the core (here a macro breaks the core's namespace)
 # gets the compiler's own errors, not the hint.
