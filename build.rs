@@ -298,7 +298,7 @@ fn failed(e: std::io::Error) -> Text {
     format!("{}", &*error).leak()
 }
 
-/// An I/O error that needs no words.
+/// Lets go of an I/O error that needs no words, without dropping it (see `failed`).
 fn dropped(e: std::io::Error) {
     let _ = ManuallyDrop::new(e);
 }
