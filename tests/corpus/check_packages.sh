@@ -16,7 +16,8 @@ fail() {
 
 reg=$tmp/registry
 mkdir -p "$reg/listed-1.0/src/nested" "$reg/other-2.0/doc" "$tmp/bin" "$tmp/db"
-printf 'pub struct Listed<T: Copy> { pub value: T }\n' >"$reg/listed-1.0/src/lib.rs"
+printf 'pub struct Listed<T: Copy> { pub value: T }\npub fn get<T: Copy>(l: &Listed<T>) -> T { l.value }\n' \
+  >"$reg/listed-1.0/src/lib.rs"
 printf 'enum Nested { A(u8), B { b: &'"'"'static str } }\nflags! { struct F: u32 { const A = 1; } }\n' \
   >"$reg/listed-1.0/src/nested/mod.rs"
 printf 'not Rust, and not a .rs file\n' >"$reg/listed-1.0/README.md"
@@ -56,7 +57,8 @@ summary="not installed, so not checked: librust-absent-dev
 refused items inside macro invocations, not counted (1 of 1):
   (listed in $tmp/report.txt)
 2 files (0 refused by the lexer), 3 field types, 0 items in macro_rules! bodies skipped, 1 items in macro invocations (1 refused)
-2 items, 0 failed"
+2 items, 0 failed
+1 functions as cast-function declarations, 0 failed"
 [ "$with" = "$summary" ] || fail "run.sh reported:"$'\n'"$with"$'\n'"instead of:"$'\n'"$summary"
 grep -q "^  $reg/listed-1.0/src/nested/mod.rs:2:" "$tmp/report.txt" ||
   fail "the report file does not list the refused item:"$'\n'"$(cat "$tmp/report.txt")"

@@ -1,5 +1,8 @@
 // Corpus check: every struct, enum and union of a set of Rust sources must parse as a derive
-// input, print back as its own tokens, and have field types that parse on their own.
+// input, print back as its own tokens, and have field types that parse on their own; and every
+// function, read as a cast-function declaration, must get as far as its shape allows: through
+// its whole signature to the body, or to a refusal of its argument list that a cast function
+// gives (a receiver, a pattern, no argument or several, no `->`).
 //
 //   velto_corpus DIR            every `.rs` file under DIR
 //   velto_corpus --files LIST   the files named in LIST, one path a line (run.sh writes it from
@@ -21,6 +24,7 @@
 #include <system_error>
 #include <vector>
 
+#include "custom/function.h"
 #include "support/source.h"
 #include "syntax/grammar.h"
 
@@ -48,6 +52,7 @@ struct Totals {
   size_t types = 0;
   Tally plain;                  // items as the compiler reads them
   Tally macro_input;            // items inside a macro invocation: its input need not be Rust
+  Tally functions;              // functions outside macro invocations, as cast-function declarations
   std::vector<Failure> refused; // files the test lexer refused
 };
 
@@ -81,10 +86,10 @@ const Token* item_start(const TokenView& in, const Token* keyword, const Token* 
   return start;
 }
 
-// Just past the `;` or the body group that closes the item (or the end of its scope when
-// neither comes). Angle brackets are counted so that a brace group of a const argument in the
-// generics does not end the item.
-const Token* item_end(const TokenView& in, const Token* keyword, bool is_struct) {
+// Just past the `;` (when it may end the item) or the body group that closes the item (or the end
+// of its scope when neither comes). Angle brackets are counted so that a brace group of a const
+// argument in the generics does not end the item.
+const Token* item_end(const TokenView& in, const Token* keyword, bool semicolon_ends) {
   int angles = 0;
   const Token* prev = nullptr;
   const Token* t = keyword + 2 <= in.end() ? keyword + 2 : in.end();
@@ -95,7 +100,7 @@ const Token* item_end(const TokenView& in, const Token* keyword, bool is_struct)
       if (angles > 0) --angles;
     } else if (angles == 0 && t->is_open(Delim::Brace)) {
       return in.tree_end(*t);
-    } else if (angles == 0 && is_struct && t->is_punct(';')) {
+    } else if (angles == 0 && semicolon_ends && t->is_punct(';')) {
       return t + 1;
     }
     prev = t;
@@ -109,6 +114,27 @@ bool is_item_keyword(const TokenView& in, const Token* t) {
   if (in.is_ident(*t, "struct") || in.is_ident(*t, "enum")) return true;
   // `union` is an identifier unless a name and then `{` or `<` follow.
   return in.is_ident(*t, "union") && in.end() - t > 2 && (t[2].is_open(Delim::Brace) || t[2].is_punct('<'));
+}
+
+// `fn` and a name: a function item, in a trait or an extern block too (not a `fn(...)` type).
+bool is_function_keyword(const TokenView& in, const Token* t) {
+  return in.end() - t >= 2 && in.is_ident(*t, "fn") && t[1].kind() == Kind::Ident;
+}
+
+// Walks back from `fn` over the qualifiers a cast function may have (`const`, `async`, `unsafe`,
+// `extern` and its ABI string), then as item_start does.
+const Token* function_start(const TokenView& in, const Token* fn_kw, const Token* first) {
+  const Token* start = fn_kw;
+  for (const char* word : {"extern", "unsafe", "async", "const"}) {
+    const Token* prev = previous_tree(in, start, first);
+    if (prev && std::string_view(word) == "extern" && prev->kind() == Kind::Literal) {
+      const Token* before = previous_tree(in, prev, first);
+      if (before && in.is_ident(*before, "extern")) start = before;
+      continue;
+    }
+    if (prev && in.is_ident(*prev, word)) start = prev;
+  }
+  return item_start(in, start, first);
 }
 
 bool has_dollar(Range r) {
@@ -287,6 +313,18 @@ class Checker {
       }
     }
     for (const Token* t = first; t != last; ++t) {
+      if (is_function_keyword(src_.view(), t)) {
+        size_t i = static_cast<size_t>(t - first);
+        Range item{function_start(src_.view(), t, scope_first[i]), item_end(src_.view(), t, true)};
+        // Inside a macro invocation a function need not be Rust (`quote! { fn #name() {} }`).
+        if (macro_input[i] || has_dollar(item)) continue;
+        sink_ = &totals_.functions.failures;
+        ++totals_.functions.items;
+        size_t before = sink_->size();
+        check_function(t, item);
+        if (sink_->size() != before) ++totals_.functions.failed;
+        continue;
+      }
       if (!is_item_keyword(src_.view(), t)) continue;
       size_t i = static_cast<size_t>(t - first);
       Range item{item_start(src_.view(), t, scope_first[i]),
@@ -340,6 +378,61 @@ class Checker {
     for (const Field& f : in->fields) check_type(f, keyword);
     for (const Variant& v : in->variants)
       for (const Field& f : v.fields) check_type(f, keyword);
+  }
+
+  // The function read as the cast-function attribute reads its item. A real function has a body,
+  // so it must fail at the body's `{` with "expected `;`" unless a refusal of its argument list
+  // comes first: the grammar of attributes, visibility, qualifiers, generics, types and where
+  // clauses then took the whole signature. A declaration without a body that has a cast
+  // function's shape must be accepted, and the body generator must write it.
+  void check_function(const Token* fn_kw, Range item) {
+    const TokenView& in = src_.view();
+    const Token* last_tree = nullptr;
+    for (const Token* t = item.begin; t != item.end; t = in.tree_end(*t)) last_tree = t;
+    const Token* body = last_tree && last_tree->is_open(Delim::Brace) ? last_tree : nullptr;
+    // The argument list: the first parenthesised group after the name, outside its generics
+    // (`<F: Fn(u8)>`).
+    const Token* args = nullptr;
+    int angles = 0;
+    for (const Token *t = fn_kw + 2, *prev = nullptr; t != item.end; prev = t, t = in.tree_end(*t)) {
+      if (t->is_punct('<')) {
+        ++angles;
+      } else if (t->is_punct('>') && !(prev && prev->joint() && prev->is_punct('-'))) {
+        if (angles > 0) --angles;
+      } else if (angles == 0 && t->is_open(Delim::Paren)) {
+        args = t;
+        break;
+      }
+    }
+    Source no_arguments("");
+    auto f = parse_complete(in, item, kCallSite, [&](Parser& p) { return parse_function(p, no_arguments.view()); });
+    if (f) {
+      if (body) return fail(fn_kw->span, fn_kw, "cast-function declaration: accepted with its body");
+      TokenStream out;
+      expand_function_body_into(f.take(), out);
+      if (out.empty()) fail(fn_kw->span, fn_kw, "cast-function declaration: accepted, but nothing was written");
+      return;
+    }
+    const ErrorEntry& e = f.error().entries().front();
+    std::string_view m = sv(e.message.view());
+    // The error stands at `t`: its span, or a group's opening delimiter.
+    auto at = [&](const Token* t) {
+      return t && t != item.end && e.start == (t->kind() == Kind::Open ? t->span_open : t->span);
+    };
+    auto inside_args = [&] {
+      if (!args) return false;
+      if (e.start == args->span_close) return true; // the end of the argument list
+      for (const Token* t = args + 1; t != in.partner(*args); ++t)
+        if (at(t)) return true;
+      return false;
+    };
+    bool argument_refusal = m == "expected identifier" || m == "unexpected end of input, expected identifier" ||
+                            m.starts_with("expected identifier, found keyword ") || m == "expected `:`" ||
+                            m == "velto_custom function is required to have a single argument";
+    if (argument_refusal && inside_args()) return;
+    if (m == "expected `->`" && args && at(in.tree_end(*args))) return;
+    if (m == "expected `;`" && body && at(body)) return;
+    fail_error(f.error(), fn_kw, "cast-function declaration: ");
   }
 
   // The field's type parsed again on its own, as the derives do with the type they copy out.
@@ -432,6 +525,7 @@ int run(int argc, char** argv) {
   }
 
   for (const Failure& f : totals.plain.failures) std::printf("%s: %s\n", f.where.c_str(), f.message.c_str());
+  for (const Failure& f : totals.functions.failures) std::printf("%s: %s\n", f.where.c_str(), f.message.c_str());
   if (!totals.macro_input.failures.empty()) {
     // Listed for review but not counted: `bitflags! { struct F: u32 {...} }` is no Rust item.
     std::printf("refused items inside macro invocations, not counted (%zu of %zu):\n", totals.macro_input.failed,
@@ -448,7 +542,9 @@ int run(int argc, char** argv) {
       totals.files, totals.refused.size(), totals.types, totals.skipped_macro, totals.macro_input.items,
       totals.macro_input.failed);
   std::printf("%zu items, %zu failed\n", totals.plain.items, totals.plain.failed);
-  return totals.plain.failed == 0 ? 0 : 1;
+  std::printf("%zu functions as cast-function declarations, %zu failed\n", totals.functions.items,
+              totals.functions.failed);
+  return totals.plain.failed == 0 && totals.functions.failed == 0 ? 0 : 1;
 }
 
 } // namespace
