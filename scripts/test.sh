@@ -5,7 +5,8 @@
 # about a hundred lines (scripts/failure-summary.awk). Every stage runs even after a failure; the
 # script then exits 1. VELTO_TEST_JOBS caps the parallelism (default: all cores). VELTO_BLESS=1
 # reaches every stage's tests, and each layer that stores an expectation rewrites it instead of
-# failing: the output runs' table under src/token/, the e2e snapshots, this script's summaries.
+# failing: the output runs' table under src/token/, the e2e snapshots, this script's summaries,
+# the corpus checker's report on its fixture.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=${VELTO_TEST_JOBS:-$(nproc)}
