@@ -86,27 +86,35 @@ const Token* item_start(const TokenView& in, const Token* keyword, const Token* 
   return start;
 }
 
-// Just past the `;` (when it may end the item) or the body group that closes the item (or the end
-// of its scope when neither comes). Angle brackets are counted so that a brace group of a const
-// argument in the generics does not end the item.
-const Token* item_end(const TokenView& in, const Token* keyword, bool semicolon_ends) {
+// The first tree from `t` on that `stop` accepts outside angle brackets, or the end of the scope
+// (its Close entry, or the end of the input). Angle brackets are counted so that a group inside
+// generics (`<F: Fn(u8)>`, `<const N: usize = { 3 }>`) is passed over; `->` and `=>` close none.
+template <class Stop>
+const Token* outside_angles(const TokenView& in, const Token* t, Stop stop) {
   int angles = 0;
   const Token* prev = nullptr;
-  const Token* t = keyword + 2 <= in.end() ? keyword + 2 : in.end();
   for (; t != in.end() && t->kind() != Kind::Close; t = in.tree_end(*t)) {
     if (t->is_punct('<')) {
       ++angles;
     } else if (t->is_punct('>') && !(prev && prev->joint() && (prev->is_punct('-') || prev->is_punct('=')))) {
       if (angles > 0) --angles;
-    } else if (angles == 0 && t->is_open(Delim::Brace)) {
-      return in.tree_end(*t);
-    } else if (angles == 0 && semicolon_ends && t->is_punct(';')) {
-      return t + 1;
+    } else if (angles == 0 && stop(*t)) {
+      return t;
     }
     prev = t;
   }
-  for (prev = keyword; prev != in.end() && prev->kind() != Kind::Close;) prev = in.tree_end(*prev);
-  return prev;
+  return t;
+}
+
+bool at_scope_end(const TokenView& in, const Token* t) { return t == in.end() || t->kind() == Kind::Close; }
+
+// Just past the `;` (when it may end the item) or the body group that closes the item, or the end
+// of its scope when neither comes.
+const Token* item_end(const TokenView& in, const Token* keyword, bool semicolon_ends) {
+  const Token* t = outside_angles(in, keyword + 2 <= in.end() ? keyword + 2 : in.end(), [&](const Token& u) {
+    return u.is_open(Delim::Brace) || (semicolon_ends && u.is_punct(';'));
+  });
+  return at_scope_end(in, t) ? t : in.tree_end(*t);
 }
 
 bool is_item_keyword(const TokenView& in, const Token* t) {
@@ -390,20 +398,9 @@ class Checker {
     const Token* last_tree = nullptr;
     for (const Token* t = item.begin; t != item.end; t = in.tree_end(*t)) last_tree = t;
     const Token* body = last_tree && last_tree->is_open(Delim::Brace) ? last_tree : nullptr;
-    // The argument list: the first parenthesised group after the name, outside its generics
-    // (`<F: Fn(u8)>`).
-    const Token* args = nullptr;
-    int angles = 0;
-    for (const Token *t = fn_kw + 2, *prev = nullptr; t != item.end; prev = t, t = in.tree_end(*t)) {
-      if (t->is_punct('<')) {
-        ++angles;
-      } else if (t->is_punct('>') && !(prev && prev->joint() && prev->is_punct('-'))) {
-        if (angles > 0) --angles;
-      } else if (angles == 0 && t->is_open(Delim::Paren)) {
-        args = t;
-        break;
-      }
-    }
+    // The argument list: the first parenthesised group after the name, outside its generics.
+    const Token* args = outside_angles(in, fn_kw + 2, [](const Token& u) { return u.is_open(Delim::Paren); });
+    if (at_scope_end(in, args) || args >= item.end) args = nullptr;
     Source no_arguments("");
     auto f = parse_complete(in, item, kCallSite, [&](Parser& p) { return parse_function(p, no_arguments.view()); });
     if (f) {
