@@ -171,12 +171,11 @@ impl<T: ?Sized> LayoutUnsized for Layout<T> {}
 /// `S` and `F` must have the same size, and the struct's alignment must not
 /// exceed the field's (a `packed` struct's lower alignment is fine). `name`
 /// is the struct's name, for the message. Each layout value is a function
-/// that computes it (see [`Layout`]). A value is `None` where the type's
-/// size is not known where the impl is written: an unsized field, or a
-/// struct generic over a `?Sized` field type. The layouts are then measured
-/// on `from`, the reference being cast, and on the struct it becomes, with
-/// the pointer's metadata: so every instantiation is checked, a generic
-/// struct at a sized parameter as a non-generic one. The generated `Velto`
+/// that computes it (see [`Layout`]), or `None` where the type's size is not
+/// known where the impl is written: an unsized field, or a struct generic
+/// over a `?Sized` field type. Nothing is measured then: a safe function has
+/// no value whose metadata it could trust to measure an unsized struct on
+/// (see [`SameLayout`] for what is checked instead). The generated `Velto`
 /// impl calls this in builds with debug assertions.
 ///
 /// ```
@@ -191,10 +190,11 @@ impl<T: ?Sized> LayoutUnsized for Layout<T> {}
 ///     Layout::<u32>::SIZE,
 ///     Layout::<Packed>::ALIGN,
 ///     Layout::<u32>::ALIGN,
-///     &7,
 /// );
-/// assert_layout::<[u8], [u8]>("Bytes", None, None, None, None, b"abc");
-/// assert_layout::<u32, u32>("Same", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 4), &7);
+/// assert_layout::<[u8], [u8]>("Bytes", None, None, None, None);
+/// assert_layout::<u32, u32>("Same", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 4));
+/// // Not measured: any pair of types, with sizes unknown.
+/// assert_layout::<dyn core::fmt::Debug, [u8]>("Any", None, None, None, None);
 /// ```
 ///
 /// A mismatch panics with a message that names the struct and both layouts:
@@ -208,25 +208,15 @@ impl<T: ?Sized> LayoutUnsized for Layout<T> {}
 /// }
 ///
 /// let wide = message(|| {
-///     assert_layout::<u64, u32>("Wide", Some(|| 8), Some(|| 4), Some(|| 8), Some(|| 4), &7)
+///     assert_layout::<u64, u32>("Wide", Some(|| 8), Some(|| 4), Some(|| 8), Some(|| 4))
 /// });
 /// assert!(wide.contains("`Wide` has size 8 and alignment 8"), "{wide}");
 /// assert!(wide.contains("field type `u32` has size 4 and alignment 4"), "{wide}");
 ///
 /// let over_aligned = message(|| {
-///     assert_layout::<u32, [u8; 4]>("Al", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 1), &[0; 4])
+///     assert_layout::<u32, [u8; 4]>("Al", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 1))
 /// });
 /// assert!(over_aligned.contains("`Al` has size 4 and alignment 4"), "{over_aligned}");
-///
-/// // Measured: a struct with a two-byte prefix before its unsized field.
-/// #[repr(C)]
-/// struct Prefixed {
-///     prefix: u16,
-///     tail: [u16],
-/// }
-/// let measured = message(|| assert_layout::<Prefixed, [u16]>("Prefixed", None, None, None, None, &[1, 2]));
-/// assert!(measured.contains("`Prefixed` has size 6 and alignment 2"), "{measured}");
-/// assert!(measured.contains("has size 4 and alignment 2"), "{measured}");
 /// ```
 #[inline]
 #[track_caller]
@@ -236,27 +226,13 @@ pub fn assert_layout<S: ?Sized, F: ?Sized>(
     size_f: Option<fn() -> usize>,
     align_s: Option<fn() -> usize>,
     align_f: Option<fn() -> usize>,
-    from: &F,
 ) {
-    let [size_s, align_s, size_f, align_f] = match (size_s, size_f, align_s, align_f) {
-        (Some(size_s), Some(size_f), Some(align_s), Some(align_f)) => {
-            [size_s(), align_s(), size_f(), align_f()]
-        }
-        // The pointer cast of the generated impl keeps the metadata, so the two references have
-        // the same size; anything else is not measured.
-        _ if size_of::<&S>() == size_of::<&F>() => {
-            // SAFETY: `&F` and `&S` have the same metadata, and the struct is measured, never
-            // read: size and alignment come from its type and the pointer's metadata.
-            let target = unsafe { core::mem::transmute_copy::<&F, &S>(&from) };
-            [
-                size_of_val(target),
-                align_of_val(target),
-                size_of_val(from),
-                align_of_val(from),
-            ]
-        }
-        _ => return,
+    let (Some(size_s), Some(size_f), Some(align_s), Some(align_f)) =
+        (size_s, size_f, align_s, align_f)
+    else {
+        return;
     };
+    let [size_s, align_s, size_f, align_f] = [size_s(), align_s(), size_f(), align_f()];
     if size_s != size_f || align_s > align_f {
         layout_mismatch(
             name,
@@ -265,6 +241,101 @@ pub fn assert_layout<S: ?Sized, F: ?Sized>(
         );
     }
 }
+
+/// The compile-time layout checks of a struct `S` against its field type
+/// `F`, for a sized struct; with [`SameLayoutUnsized`] in scope, the same
+/// paths name constants that check nothing for a struct whose size is not
+/// known where they are written (as [`Layout`] does for its constants).
+///
+/// The generated `Velto` impl evaluates [`SameLayout::REFERENCE`] in an
+/// inline constant of both of its functions, so every profile refuses a
+/// struct whose layout an attribute macro changed after the derive read it
+/// (a `repr(align)`, a `repr` without `transparent` or `C` that reorders),
+/// once a cast is compiled. `#[derive(VeltoCustom)]` evaluates it in its
+/// `__static_assert`, which every cast evaluates.
+///
+/// ```
+/// use velto::__private::{SameLayout, SameLayoutUnsized};
+///
+/// #[repr(C, packed)]
+/// struct Packed(u32);
+/// let () = SameLayout::<Packed, u32>::REFERENCE;
+/// // Unsized: nothing to check at compile time.
+/// let () = SameLayout::<[u8], [u8]>::REFERENCE;
+/// ```
+///
+/// ```compile_fail,E0080
+/// use velto::__private::SameLayout;
+///
+/// #[repr(C, align(8))]
+/// struct Aligned(u32);
+/// let () = const { SameLayout::<Aligned, u32>::REFERENCE };
+/// ```
+pub struct SameLayout<S: ?Sized, F: ?Sized>(PhantomData<(*const S, *const F)>);
+
+impl<S, F> SameLayout<S, F> {
+    /// Fails to evaluate unless a reference to `F` may be read as one to
+    /// `S`: the same size, and no greater alignment.
+    pub const REFERENCE: () =
+        if size_of::<S>() != size_of::<F>() || align_of::<S>() > align_of::<F>() {
+            panic!(
+                "velto: the struct does not have the size of its field, or needs a greater \
+             alignment: a trivial field takes space or raises the alignment, or an attribute \
+             macro changed the struct's `repr` after the derive read it"
+            )
+        };
+}
+
+/// The fallback constants of [`SameLayout`] for a struct of unknown size.
+#[doc(hidden)]
+pub trait SameLayoutUnsized {
+    /// Checks nothing.
+    const REFERENCE: () = ();
+}
+
+impl<S: ?Sized, F: ?Sized> SameLayoutUnsized for SameLayout<S, F> {}
+
+/// Type-checks that `field` points at a field of the type that the
+/// [`VeltoCustom`] implementation of `S` names, with the same lifetimes.
+///
+/// `#[derive(VeltoCustom)]` calls it on the struct's non-trivial field inside
+/// a closure that is only type-checked. The field's type is inferred from the
+/// pointer, with no coercion (`&mut *mut F` is invariant in `F` and coerces
+/// to no other pointer type), and must match the type that the impl header
+/// names: a field that an attribute macro retyped after the derive read it,
+/// even only in a lifetime, is refused by the compiler.
+///
+/// ```
+/// #[repr(transparent)]
+/// struct Name(str);
+///
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<str> for Name {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// let _ = |name: &mut Name| velto::__private::custom_field::<Name, _>(&mut &raw mut name.0);
+/// ```
+///
+/// ```compile_fail,E0308
+/// #[repr(transparent)]
+/// struct Ptr(&'static u8);
+///
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<usize> for Ptr {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// let _ = |ptr: &mut Ptr| velto::__private::custom_field::<Ptr, _>(&mut &raw mut ptr.0);
+/// ```
+#[inline(always)]
+pub fn custom_field<S: ?Sized + VeltoCustom<F>, F: ?Sized>(_field: &mut *mut F) {}
 
 #[cold]
 #[inline(never)]
@@ -512,6 +583,18 @@ pub const fn assert_same_elements<F, T>() {
 /// Reinterprets a reference pair after measuring the pointees with the
 /// pointer's metadata: the target may not be larger or more aligned than
 /// the source. Shared by [`transmute`] and the by-value casts of references.
+///
+/// The measurement reads the target's size and alignment through a
+/// reference made from the argument's pointer, because stable Rust has no
+/// way to measure the pointee of a raw pointer. For a sized struct that
+/// reference always fits: the derive's `__static_assert`, which every cast
+/// evaluates first, refuses a struct that does not have its field's size or
+/// needs a greater alignment at compile time ([`SameLayout`]), so this check
+/// can no longer fail. It can only fail for a struct whose size is not known
+/// where the derive wrote its impl (an unsized field, or a struct generic
+/// over a `?Sized` field type) whose `repr` an attribute macro changed; the
+/// reference then claims more bytes than `from` points at for the moment of
+/// the comparison, is never read, and the cast panics.
 ///
 /// # Safety
 ///
@@ -813,13 +896,16 @@ pub type CurrentCrate<From, To> = <From as Cast<To>>::CurrentCrate;
 ///   it the [`assert_trivial`] checks of its trivial fields. A failure stops
 ///   the build (`E0080`) once the cast is compiled or evaluated.
 /// - The struct's size must equal its field's and its alignment must not
-///   exceed the field's, measured on the two pointees with the pointer's
-///   metadata, so for every instantiation of a generic struct and for
-///   unsized fields too. Otherwise the cast panics before it hands out the
-///   reference, and a cast evaluated at compile time stops the build. For a
-///   sized struct the sizes are constants and the comparison costs nothing.
-///   This refuses a struct that an attribute macro changed after the derive
-///   read it (a field added, a `repr(align)`), which the derive cannot see.
+///   exceed the field's. For a sized struct `__static_assert` checks this
+///   at compile time ([`SameLayout`]); for every other one it is measured
+///   on the two pointees with the pointer's metadata, so for every
+///   instantiation of a generic struct and for unsized fields too: the cast
+///   panics before it hands out the reference, and a cast evaluated at
+///   compile time stops the build. This refuses a struct whose `repr` an
+///   attribute macro changed after the derive read it (a `repr(align)`),
+///   which the derive cannot see; a field that such a macro added, removed
+///   or retyped is refused by the type check that the derive writes beside
+///   its impl.
 ///
 /// # Safety
 ///

@@ -16,6 +16,7 @@ void put(TokenStream& out, RunView run) { out.run(run, kCallSite); }
 
 // Checks and values both derives need, computed in the same order for each.
 struct ExpandParts {
+  FieldList fields;
   const Type* field_ty = nullptr;
   Vec<const Type*> trivial;
   TokenStream crate_path; // empty: `::velto`
@@ -31,9 +32,9 @@ Checked expand_analyse(const DeriveInput& input, ExpandParts& parts) {
     if (!crate) collect(errors, crate.take_error());
     return errors;
   }
-  VELTO_TRY_LET(list, fields(input));
-  VELTO_TRY_ASSIGN(parts.field_ty, only_field_ty(input.tokens, list));
-  VELTO_TRY_ASSIGN(parts.trivial, trivial_fields(input.tokens, list));
+  VELTO_TRY_ASSIGN(parts.fields, fields(input));
+  VELTO_TRY_ASSIGN(parts.field_ty, only_field_ty(input.tokens, parts.fields));
+  VELTO_TRY_ASSIGN(parts.trivial, trivial_fields(input.tokens, parts.fields));
   return success();
 }
 
@@ -54,15 +55,71 @@ void expand_trivial_block(TokenStream& out, const TokenView& in, Slice<const Typ
   put(out, kClose);
 }
 
+// `_self.<field>`'s field: the name of a named field, the index of an unnamed one.
+void expand_field_member(TokenStream& out, const Field& field, uint32_t index) {
+  if (field.name) {
+    out.reuse(*field.name);
+    return;
+  }
+  char digits[10];
+  size_t len = 0;
+  do {
+    digits[sizeof(digits) - ++len] = static_cast<char>('0' + index % 10);
+    index /= 10;
+  } while (index != 0);
+  out.literal(Str(digits + sizeof(digits) - len, len), kCallSite);
+}
+
+// Which derive the pins are for: each compares the field cast from with its own trait impl.
+enum class PinFor { Velto, Custom };
+
+// The closure that pins the struct the compiler finally checks to the fields the derive read (see
+// VELTO_RUNS_PINS): an attribute macro below the derive may add, remove, rename or retype fields
+// of the item that the derive has already read.
+void expand_field_pins(TokenStream& out, const TokenView& in, const ExpandParts& parts, PinFor pin_for) {
+  put(out, kPinOpen);
+  bool named = !parts.fields.empty() && parts.fields.front().name;
+  out.open(named ? Delim::Brace : Delim::Paren, kCallSite);
+  for (const Field& field : parts.fields) {
+    if (named) {
+      out.reuse(*field.name);
+      put(out, kPinIgnoreNamed);
+    } else {
+      put(out, kPinIgnoreUnnamed);
+    }
+  }
+  out.close();
+  put(out, kPinMatched);
+  uint32_t index = 0;
+  for (const Field& field : parts.fields) {
+    if (&field.ty == parts.field_ty) {
+      put(out, pin_for == PinFor::Velto ? RunView(kPinVeltoField) : RunView(kPinCustomField));
+      expand_field_member(out, field, index);
+      put(out, pin_for == PinFor::Velto ? RunView(kPinEnd) : RunView(kPinCustomEnd));
+    } else {
+      put(out, kPinTrivialHead);
+      print(out, in, field.ty);
+      put(out, kPinTrivialTail);
+      expand_field_member(out, field, index);
+      put(out, kPinEnd);
+    }
+    ++index;
+  }
+  put(out, kPinClose);
+}
+
 // `#[inline] fn velto(_from: &Self::From) -> &Self { ... }` and its `mut` twin; the debug-build
-// layout check and the trivial-field block stand in both, so that a program calling only one of
-// them still has its fields checked.
-void expand_cast_fn(TokenStream& out, const TokenView& in, bool mut, Str name, Slice<const Type*> trivial) {
+// layout check, the compile-time one and the trivial-field block stand in both, so that a program
+// calling only one of them still has its fields checked. The pins are type-checked once, in
+// `velto`.
+void expand_cast_fn(TokenStream& out, const TokenView& in, bool mut, Str name, const ExpandParts& parts) {
   put(out, mut ? RunView(kVeltoMutHead) : RunView(kVeltoHead));
-  expand_trivial_block(out, in, trivial);
+  expand_trivial_block(out, in, parts.trivial);
   put(out, kLayoutHead);
   out.string(name, kCallSite);
   put(out, kLayoutTail);
+  put(out, kSameLayout);
+  if (!mut) expand_field_pins(out, in, parts, PinFor::Velto);
   put(out, mut ? RunView(kVeltoMutBody) : RunView(kVeltoBody));
 }
 
@@ -88,8 +145,8 @@ Checked expand_velto_into(DeriveInput&& input, TokenStream& out) {
   expand_self_type(out, input);
   put(out, kTypeFrom);
   print(out, input.tokens, *parts.field_ty);
-  expand_cast_fn(out, input.tokens, false, name, parts.trivial);
-  expand_cast_fn(out, input.tokens, true, name, parts.trivial); // closes the impl block too
+  expand_cast_fn(out, input.tokens, false, name, parts);
+  expand_cast_fn(out, input.tokens, true, name, parts); // closes the impl block too
   return success();
 }
 
@@ -111,11 +168,13 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   put(out, kCustomBody);
   // A constant rather than a function: the cast evaluates it, so its checks hold for a `const fn`
   // cast that is only ever evaluated at compile time as well as for one that is compiled.
-  if (!parts.trivial.empty()) {
-    put(out, kStaticAssert);
-    expand_trivial_asserts(out, input.tokens, parts.trivial);
-    put(out, kStaticAssertEnd);
-  }
+  put(out, kStaticAssert);
+  expand_field_pins(out, input.tokens, parts, PinFor::Custom);
+  expand_trivial_asserts(out, input.tokens, parts.trivial);
+  put(out, kCustomSameLayout);
+  print(out, input.tokens, *parts.field_ty);
+  put(out, kCustomSameLayoutEnd);
+  put(out, kStaticAssertEnd);
   put(out, kCustomEnd);
   return success();
 }

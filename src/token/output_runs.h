@@ -25,8 +25,11 @@
 //         #[allow(unused_imports)] use ::velto::__private::LayoutUnsized;
 //         ::velto::__private::assert_layout::<Self, Self::From>("<name>",
 //           ::velto::__private::Layout::<Self>::SIZE, ...::<Self::From>::SIZE,
-//           ...::<Self>::ALIGN, ...::<Self::From>::ALIGN, _from, );
+//           ...::<Self>::ALIGN, ...::<Self::From>::ALIGN, );
 //       }
+//       { #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
+//         let () = const { ::velto::__private::SameLayout::<Self, Self::From>::REFERENCE }; }
+//       [velto only: the field pins below]
 //       unsafe { &*(_from as *const Self::From as *const Self) }
 //     }
 //   }
@@ -40,10 +43,38 @@
   X(kAssertTrivialEnd, "> ( ) ;") \
   X(kClose, "}") \
   X(kLayoutHead, "# [ cfg ( debug_assertions ) ] { # [ allow ( unused_imports ) ] use " VELTO_RT_LAYOUT_UNSIZED " ; " VELTO_RT_ASSERT_LAYOUT " :: < Self , Self :: " VELTO_RT_FROM " > (") \
-  X(kLayoutTail, ", " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_ALIGN " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_ALIGN " , _from , ) ; }") \
+  X(kLayoutTail, ", " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_ALIGN " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_ALIGN " , ) ; }") \
+  X(kSameLayout, "{ # [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; let ( ) = const { " VELTO_RT_SAME_LAYOUT " :: < Self , Self :: " VELTO_RT_FROM " > :: " VELTO_RT_REFERENCE " } ; }") \
   X(kVeltoBody, "unsafe { & * ( _from as * const Self :: " VELTO_RT_FROM " as * const Self ) } }") \
   X(kVeltoMutHead, "# [ inline ] fn " VELTO_RT_VELTO_MUT " ( _from : & mut Self :: " VELTO_RT_FROM " ) -> & mut Self {") \
   X(kVeltoMutBody, "unsafe { & mut * ( _from as * mut Self :: " VELTO_RT_FROM " as * mut Self ) } } }")
+
+// The field pins, which both derives write (`velto` and `__static_assert` hold them): a closure
+// that is only type-checked, so that the struct the compiler finally checks is the one the derive
+// read, whatever an attribute macro below the derive made of it. An exhaustive pattern names every
+// field, and each field's type is compared through `&mut *mut`, which is invariant and coerces
+// to no other pointer, so that neither an unsizing nor a lifetime can differ. The field cast from
+// is compared with the type that the trait impl names, since only there does an elided trait
+// object lifetime mean what it means in the struct (a function body infers it instead):
+//
+//   let _ = |_self: &mut Self| {
+//     let Self { <name>: _, ... } = _self;          (unnamed fields: let Self(_, ...) = _self;)
+//     let _: &mut *mut Self::From = &mut &raw mut _self.<field>;            (Velto)
+//     ::velto::__private::custom_field::<Self, _>(&mut &raw mut _self.<field>);  (VeltoCustom)
+//     let _: &mut *mut <trivial field type> = &mut &raw mut _self.<field>;  (each trivial field)
+//   };
+#define VELTO_RUNS_PINS(X) \
+  X(kPinOpen, "let _ = | _self : & mut Self | { let Self") \
+  X(kPinIgnoreNamed, ": _ ,") \
+  X(kPinIgnoreUnnamed, "_ ,") \
+  X(kPinMatched, "= _self ;") \
+  X(kPinVeltoField, "let _ : & mut * mut Self :: " VELTO_RT_FROM " = & mut & raw mut _self .") \
+  X(kPinCustomField, VELTO_RT_CUSTOM_FIELD " :: < Self , _ > ( & mut & raw mut _self .") \
+  X(kPinTrivialHead, "let _ : & mut * mut") \
+  X(kPinTrivialTail, "= & mut & raw mut _self .") \
+  X(kPinEnd, ";") \
+  X(kPinCustomEnd, ") ;") \
+  X(kPinClose, "} ;")
 
 // The VeltoCustom derive, which also writes kAssertTrivial and kAssertTrivialEnd above:
 //
@@ -52,7 +83,12 @@
 //     unsafe impl <impl generics> ::velto::__private::VeltoCustom<<field type>>
 //         for <name><type generics> <where clause> {
 //       type CurrentCrate = VeltoCurrentCrate;
-//       [const __static_assert: () = { ::velto::__private::assert_trivial::<<trivial field type>>(); ... };]
+//       const __static_assert: () = {
+//         <the field pins above>
+//         [::velto::__private::assert_trivial::<<trivial field type>>(); ...]
+//         #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
+//         let () = ::velto::__private::SameLayout::<Self, <field type>>::REFERENCE;
+//       };
 //     }
 //   };
 #define VELTO_RUNS_VELTO_CUSTOM(X) \
@@ -62,6 +98,8 @@
   X(kCustomFor, "> for") \
   X(kCustomBody, "{ type " VELTO_RT_CURRENT_CRATE_NAME " = " VELTO_RT_MARKER_STRUCT " ;") \
   X(kStaticAssert, "const " VELTO_RT_STATIC_ASSERT " : ( ) = {") \
+  X(kCustomSameLayout, "# [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; let ( ) = " VELTO_RT_SAME_LAYOUT " :: < Self ,") \
+  X(kCustomSameLayoutEnd, "> :: " VELTO_RT_REFERENCE " ;") \
   X(kStaticAssertEnd, "} ;") \
   X(kCustomEnd, "} } ;")
 
@@ -96,7 +134,8 @@
   X(kTransmuteByValueHead, "{ " VELTO_RT_TRANSMUTE_BY_VALUE " :: <") \
   X(kBodyEnd, "} }")
 
-#define VELTO_OUTPUT_RUNS(X) VELTO_RUNS_VELTO(X) VELTO_RUNS_VELTO_CUSTOM(X) VELTO_RUNS_CAST_FN(X)
+#define VELTO_OUTPUT_RUNS(X) \
+  VELTO_RUNS_VELTO(X) VELTO_RUNS_PINS(X) VELTO_RUNS_VELTO_CUSTOM(X) VELTO_RUNS_CAST_FN(X)
 // clang-format on
 
 namespace velto::runs {

@@ -15,38 +15,52 @@ inline constexpr uint32_t kPlaces[][4] = {
   {48, 4, 7, 2}, // kAssertTrivialEnd
   {52, 1, 9, 1}, // kClose
   {53, 46, 10, 10}, // kLayoutHead
-  {99, 84, 20, 2}, // kLayoutTail
-  {183, 20, 22, 5}, // kVeltoBody
-  {203, 22, 27, 5}, // kVeltoMutHead
-  {225, 22, 32, 6}, // kVeltoMutBody
-  {247, 11, 38, 5}, // kCustomHead
-  {258, 6, 43, 2}, // kCustomMarker
-  {264, 10, 45, 0}, // kCustomTrait
-  {274, 2, 45, 0}, // kCustomFor
-  {276, 6, 45, 1}, // kCustomBody
-  {282, 7, 46, 3}, // kStaticAssert
-  {289, 2, 49, 1}, // kStaticAssertEnd
-  {291, 3, 50, 2}, // kCustomEnd
-  {294, 4, 52, 2}, // kInline
-  {298, 19, 54, 2}, // kCheckHead
-  {317, 5, 56, 1}, // kByValueCheckOpen
-  {322, 1, 57, 0}, // kByValueColon
-  {323, 14, 57, 1}, // kByValueCheckHead
-  {337, 1, 58, 0}, // kTypeComma
-  {338, 1, 58, 0}, // kTypeEnd
-  {339, 1, 58, 1}, // kParenOpen
-  {340, 1, 59, 1}, // kParenClose
-  {341, 18, 60, 1}, // kCheckEnd
-  {359, 3, 61, 2}, // kMarkerEnd
-  {362, 7, 63, 4}, // kAllowUnusedUnsafe
-  {369, 10, 67, 4}, // kAllowTransmute
-  {379, 1, 71, 0}, // kUnsafe
-  {380, 13, 71, 1}, // kTransmuteHead
-  {393, 13, 72, 1}, // kTransmuteByValueHead
-  {406, 2, 73, 2}, // kBodyEnd
+  {99, 82, 20, 2}, // kLayoutTail
+  {181, 50, 22, 10}, // kSameLayout
+  {231, 20, 32, 5}, // kVeltoBody
+  {251, 22, 37, 5}, // kVeltoMutHead
+  {273, 22, 42, 6}, // kVeltoMutBody
+  {295, 13, 48, 1}, // kPinOpen
+  {308, 3, 49, 0}, // kPinIgnoreNamed
+  {311, 2, 49, 0}, // kPinIgnoreUnnamed
+  {313, 3, 49, 0}, // kPinMatched
+  {316, 19, 49, 0}, // kPinVeltoField
+  {335, 24, 49, 1}, // kPinCustomField
+  {359, 7, 50, 0}, // kPinTrivialHead
+  {366, 8, 50, 0}, // kPinTrivialTail
+  {374, 1, 50, 0}, // kPinEnd
+  {375, 2, 50, 1}, // kPinCustomEnd
+  {377, 2, 51, 1}, // kPinClose
+  {379, 11, 52, 5}, // kCustomHead
+  {390, 6, 57, 2}, // kCustomMarker
+  {396, 10, 59, 0}, // kCustomTrait
+  {406, 2, 59, 0}, // kCustomFor
+  {408, 6, 59, 1}, // kCustomBody
+  {414, 7, 60, 3}, // kStaticAssert
+  {421, 36, 63, 6}, // kCustomSameLayout
+  {457, 5, 69, 0}, // kCustomSameLayoutEnd
+  {462, 2, 69, 1}, // kStaticAssertEnd
+  {464, 3, 70, 2}, // kCustomEnd
+  {467, 4, 72, 2}, // kInline
+  {471, 19, 74, 2}, // kCheckHead
+  {490, 5, 76, 1}, // kByValueCheckOpen
+  {495, 1, 77, 0}, // kByValueColon
+  {496, 14, 77, 1}, // kByValueCheckHead
+  {510, 1, 78, 0}, // kTypeComma
+  {511, 1, 78, 0}, // kTypeEnd
+  {512, 1, 78, 1}, // kParenOpen
+  {513, 1, 79, 1}, // kParenClose
+  {514, 18, 80, 1}, // kCheckEnd
+  {532, 3, 81, 2}, // kMarkerEnd
+  {535, 7, 83, 4}, // kAllowUnusedUnsafe
+  {542, 10, 87, 4}, // kAllowTransmute
+  {552, 1, 91, 0}, // kUnsafe
+  {553, 13, 91, 1}, // kTransmuteHead
+  {566, 13, 92, 1}, // kTransmuteByValueHead
+  {579, 2, 93, 2}, // kBodyEnd
 };
-inline constexpr uint32_t kTokenCount = 408;
-inline constexpr uint32_t kGroupCount = 75;
+inline constexpr uint32_t kTokenCount = 581;
+inline constexpr uint32_t kGroupCount = 95;
 #else
 extern const velto_token kTokens[kTokenCount] = {
   // kImpl
@@ -237,81 +251,225 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_IDENT, 0, 0, 0, 566, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 574, 5, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  // kSameLayout
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 49},
+  {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 7},
+  {VELTO_IDENT, 0, 0, 0, 585, 5, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6},
+  {VELTO_IDENT, 0, 0, 0, 593, 14, 0, 0, 0, 0, 0},
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4},
+  {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 2},
+  {VELTO_IDENT, 0, 0, 0, 612, 3, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 619, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 628, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 641, 17, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 661, 3, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 21},
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20},
+  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 671, 5, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 47},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 682, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 691, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 704, 10, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 720, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 727, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 735, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 745, 9, 0, 0, 0, 0, 0},
+  {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 24},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
   // kVeltoBody
-  {VELTO_IDENT, 0, 0, 0, 587, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 760, 6, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 18},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 17},
-  {VELTO_IDENT, 0, 0, 0, 602, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 608, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 775, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 781, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 613, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 619, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 786, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 792, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 627, 4, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 632, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 800, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 805, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 637, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 643, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 810, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 816, 4, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kVeltoMutHead
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3},
-  {VELTO_IDENT, 0, 0, 0, 657, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 830, 6, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-  {VELTO_IDENT, 0, 0, 0, 666, 2, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 669, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 839, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 842, 9, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15},
-  {VELTO_IDENT, 0, 0, 0, 681, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 854, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 691, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 695, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 864, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 868, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 703, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 876, 4, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6},
   {VELTO_PUNCT, 1, 0, 45, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 715, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 719, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 888, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 892, 4, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kVeltoMutBody
-  {VELTO_IDENT, 0, 0, 0, 725, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 898, 6, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 19},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 736, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 909, 3, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 18},
-  {VELTO_IDENT, 0, 0, 0, 744, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 750, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 917, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 923, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 755, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 759, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 928, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 932, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 767, 4, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 772, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 940, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 945, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 777, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 781, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 950, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 954, 4, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  // kPinOpen
+  {VELTO_IDENT, 0, 0, 0, 966, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 970, 1, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 976, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 986, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 990, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_IDENT, 0, 0, 0, 999, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1003, 4, 0, 0, 0, 0, 0},
+  // kPinIgnoreNamed
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1009, 1, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
+  // kPinIgnoreUnnamed
+  {VELTO_IDENT, 0, 0, 0, 1012, 1, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
+  // kPinMatched
+  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1017, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
+  // kPinVeltoField
+  {VELTO_IDENT, 0, 0, 0, 1024, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1028, 1, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1034, 3, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1040, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1044, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1052, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1061, 3, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1067, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1071, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1075, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 46, 0, 0, 0, 0, 0, 0, 0},
+  // kPinCustomField
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1085, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1094, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1107, 12, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1125, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1132, 1, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1140, 3, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1146, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1150, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1154, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 46, 0, 0, 0, 0, 0, 0, 0},
+  // kPinTrivialHead
+  {VELTO_IDENT, 0, 0, 0, 1161, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1165, 1, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1171, 3, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1177, 3, 0, 0, 0, 0, 0},
+  // kPinTrivialTail
+  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1184, 3, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1190, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1194, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1198, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 46, 0, 0, 0, 0, 0, 0, 0},
+  // kPinEnd
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
+  // kPinCustomEnd
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
+  // kPinClose
+  {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kCustomHead
-  {VELTO_IDENT, 0, 0, 0, 793, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 799, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1212, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1218, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
@@ -319,44 +477,87 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 10},
-  {VELTO_IDENT, 0, 0, 0, 815, 14, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1234, 14, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 8},
   // kCustomMarker
-  {VELTO_IDENT, 0, 0, 0, 831, 6, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 838, 17, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1250, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1257, 17, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2},
-  {VELTO_IDENT, 0, 0, 0, 860, 6, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 867, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1279, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1286, 4, 0, 0, 0, 0, 0},
   // kCustomTrait
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 874, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1293, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 883, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1302, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 896, 11, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1315, 11, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
   // kCustomFor
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 911, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1330, 3, 0, 0, 0, 0, 0},
   // kCustomBody
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 916, 4, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 921, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1335, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1340, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 936, 17, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1355, 17, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kStaticAssert
-  {VELTO_IDENT, 0, 0, 0, 955, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 961, 15, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1374, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1380, 15, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  // kCustomSameLayout
+  {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 6},
+  {VELTO_IDENT, 0, 0, 0, 1409, 5, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
+  {VELTO_IDENT, 0, 0, 0, 1417, 14, 0, 0, 0, 0, 0},
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
+  {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+  {VELTO_IDENT, 0, 0, 0, 1436, 3, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1443, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1452, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1465, 17, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1485, 3, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20},
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 19},
+  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1498, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1507, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1520, 10, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1536, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
+  // kCustomSameLayoutEnd
+  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1547, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kStaticAssertEnd
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
@@ -367,32 +568,32 @@ extern const velto_token kTokens[kTokenCount] = {
   // kInline
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3},
-  {VELTO_IDENT, 0, 0, 0, 998, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1570, 6, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kCheckHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 1008, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1012, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1580, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1584, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1024, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1596, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1033, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1605, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1046, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1618, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
   // kByValueCheckOpen
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 1065, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1069, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1637, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1641, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   // kByValueColon
@@ -402,13 +603,13 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1082, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1654, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1091, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1663, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1104, 21, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1676, 21, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -424,18 +625,18 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1140, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1144, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1712, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1716, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1151, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1723, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1160, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1732, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1173, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1745, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -446,35 +647,35 @@ extern const velto_token kTokens[kTokenCount] = {
   // kAllowUnusedUnsafe
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 6},
-  {VELTO_IDENT, 0, 0, 0, 1199, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1771, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
-  {VELTO_IDENT, 0, 0, 0, 1207, 13, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1779, 13, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kAllowTransmute
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9},
-  {VELTO_IDENT, 0, 0, 0, 1228, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1800, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8},
-  {VELTO_IDENT, 0, 0, 0, 1236, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1808, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1246, 20, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1818, 20, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kUnsafe
-  {VELTO_IDENT, 0, 0, 0, 1270, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1842, 6, 0, 0, 0, 0, 0},
   // kTransmuteHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1281, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1853, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1290, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1862, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1303, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1875, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -482,13 +683,13 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1322, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1894, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1331, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1903, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1344, 18, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1916, 18, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -497,10 +698,10 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
 };
 extern const uint8_t kGroups[kGroupCount] = {
-  0, 2, 4, 7, 15, 20, 2, 1, 2, 0, 1, 3, 5, 6, 7, 9, 11, 13, 14, 45, 81, 83, 1, 4,
-  17, 18, 19, 1, 3, 6, 15, 21, 1, 5, 18, 19, 20, 21, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4,
-  6, 0, 0, 1, 1, 3, 0, 6, 0, 1, 0, 0, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0,
-  0, 0, 1,
+  0, 2, 4, 7, 15, 20, 2, 1, 2, 0, 1, 3, 5, 6, 7, 9, 11, 13, 14, 45, 79, 81, 0, 2,
+  4, 6, 7, 20, 21, 24, 47, 49, 1, 4, 17, 18, 19, 1, 3, 6, 15, 21, 1, 5, 18, 19, 20, 21,
+  10, 16, 0, 0, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4, 6, 1, 3, 5, 6, 19, 20, 0, 0, 1,
+  1, 3, 0, 6, 0, 1, 0, 0, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 0, 1,
 };
 #endif
 // clang-format on

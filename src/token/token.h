@@ -95,6 +95,8 @@ class TokenStream {
   void op(Str chars, SpanId span);
   // A new string literal with the given value.
   void string(Str value, SpanId span) { push_text(VELTO_STRING, value, span); }
+  // A new literal spelled `text`, such as an unnamed field's index.
+  void literal(Str text, SpanId span) { push_text(VELTO_LITERAL, text, span); }
   void open(Delim delim, SpanId span);
   void close();
   // An input token tree (a leaf, or a whole group from its Open entry), exactly as given.

@@ -97,14 +97,34 @@ std::string layout(std::string_view name) {
         :: velto :: __private :: Layout :: < Self :: From > :: SIZE ,
         :: velto :: __private :: Layout :: < Self > :: ALIGN ,
         :: velto :: __private :: Layout :: < Self :: From > :: ALIGN ,
-        _from ,
       ) ;
     }
   )";
 }
 
-// The whole `Velto` implementation; `checks` is what both functions begin with.
-std::string velto_impl(std::string_view header, std::string_view from, std::string_view name,
+// The compile-time layout check both functions carry after it.
+const char* const kSameLayout = R"(
+    {
+      # [ allow ( unused_imports ) ]
+      use :: velto :: __private :: SameLayoutUnsized ;
+      let ( ) = const { :: velto :: __private :: SameLayout :: < Self , Self :: From > :: REFERENCE } ;
+    }
+  )";
+
+// The closure that pins the fields, with `pattern` naming them and `fields` comparing their types.
+std::string pins(std::string_view pattern, std::string_view fields) {
+  return " let _ = | _self : & mut Self | { let Self " + std::string(pattern) + " = _self ; " + std::string(fields) +
+         " } ; ";
+}
+
+// The pin of the field cast from, in the `Velto` impl.
+std::string velto_pin(std::string_view member) {
+  return "let _ : & mut * mut Self :: From = & mut & raw mut _self . " + std::string(member) + " ;";
+}
+
+// The whole `Velto` implementation; `checks` is what both functions begin with, `pinned` the field
+// pins that `velto` alone holds.
+std::string velto_impl(std::string_view header, std::string_view from, std::string_view name, std::string_view pinned,
                        std::string_view checks = "") {
   std::string s(header);
   s += " { type From = ";
@@ -112,10 +132,13 @@ std::string velto_impl(std::string_view header, std::string_view from, std::stri
   s += " ; # [ inline ] fn velto ( _from : & Self :: From ) -> & Self { ";
   s += checks;
   s += layout(name);
+  s += kSameLayout;
+  s += pinned;
   s += " unsafe { & * ( _from as * const Self :: From as * const Self ) } }";
   s += " # [ inline ] fn velto_mut ( _from : & mut Self :: From ) -> & mut Self { ";
   s += checks;
   s += layout(name);
+  s += kSameLayout;
   s += " unsafe { & mut * ( _from as * mut Self :: From as * mut Self ) } } }";
   return squash(s);
 }
@@ -138,9 +161,17 @@ TEST(DeriveVelto, PlainStruct) {
             :: velto :: __private :: Layout :: < Self :: From > :: SIZE ,
             :: velto :: __private :: Layout :: < Self > :: ALIGN ,
             :: velto :: __private :: Layout :: < Self :: From > :: ALIGN ,
-            _from ,
           ) ;
         }
+        {
+          # [ allow ( unused_imports ) ]
+          use :: velto :: __private :: SameLayoutUnsized ;
+          let ( ) = const { :: velto :: __private :: SameLayout :: < Self , Self :: From > :: REFERENCE } ;
+        }
+        let _ = | _self : & mut Self | {
+          let Self ( _ , ) = _self ;
+          let _ : & mut * mut Self :: From = & mut & raw mut _self . 0 ;
+        } ;
         unsafe { & * ( _from as * const Self :: From as * const Self ) }
       }
       # [ inline ]
@@ -155,8 +186,12 @@ TEST(DeriveVelto, PlainStruct) {
             :: velto :: __private :: Layout :: < Self :: From > :: SIZE ,
             :: velto :: __private :: Layout :: < Self > :: ALIGN ,
             :: velto :: __private :: Layout :: < Self :: From > :: ALIGN ,
-            _from ,
           ) ;
+        }
+        {
+          # [ allow ( unused_imports ) ]
+          use :: velto :: __private :: SameLayoutUnsized ;
+          let ( ) = const { :: velto :: __private :: SameLayout :: < Self , Self :: From > :: REFERENCE } ;
         }
         unsafe { & mut * ( _from as * mut Self :: From as * mut Self ) }
       }
@@ -178,6 +213,8 @@ TEST(DeriveVelto, GenericsAndTrivialFields) {
             velto_impl("impl < 'a , T : Clone , const N : usize > :: velto :: Velto for Slice < 'a , T , N > "
                        "where T : Debug",
                        "[ T ]", "\"Slice\"",
+                       pins("( _ , _ , )",
+                            "let _ : & mut * mut PhantomData <& 'a T >= & mut & raw mut _self . 0 ; " + velto_pin("1")),
                        "if false { :: velto :: __private :: assert_trivial :: < PhantomData <& 'a T >> ( ) ; }"));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
 }
@@ -187,13 +224,20 @@ TEST(DeriveVelto, TrivialBlockInBothFunctions) {
   Expanded e = expand("#[repr(C)] struct W<T> { a: PhantomData<T>, inner: u8, b: PhantomData<T>, }", expand_velto);
   ASSERT_TRUE(e.ok) << e.text;
   std::string stmt = ":: velto :: __private :: assert_trivial :: < PhantomData < T >> ( ) ;";
-  EXPECT_EQ(e.text, velto_impl("impl < T > :: velto :: Velto for W < T >", "u8", "\"W\"",
-                               "if false { " + stmt + " " + stmt + " }"));
+  EXPECT_EQ(e.text,
+            velto_impl("impl < T > :: velto :: Velto for W < T >", "u8", "\"W\"",
+                       pins("{ a : _ , inner : _ , b : _ , }",
+                            "let _ : & mut * mut PhantomData < T >= & mut & raw mut _self . a ; " + velto_pin("inner") +
+                                " let _ : & mut * mut PhantomData < T >= & mut & raw mut _self . b ;"),
+                       "if false { " + stmt + " " + stmt + " }"));
   EXPECT_EQ(e.reused,
             (std::vector<std::string>{
                 "<@1:20", "T@1:21", ">@1:22", "W@1:19", "<@1:20", "T@1:21", ">@1:22", "u8@1:52",
                 // velto
                 "PhantomData@1:29", "<@1:40", "T@1:41", ">@1:42", "PhantomData@1:59", "<@1:70", "T@1:71", ">@1:72",
+                // its pins: every field's name in the pattern and at its place, trivial ones' types
+                "a@1:26", "inner@1:45", "b@1:56", "PhantomData@1:29", "<@1:40", "T@1:41", ">@1:42", "a@1:26",
+                "inner@1:45", "PhantomData@1:59", "<@1:70", "T@1:71", ">@1:72", "b@1:56",
                 // velto_mut
                 "PhantomData@1:29", "<@1:40", "T@1:41", ">@1:42", "PhantomData@1:59", "<@1:70", "T@1:71", ">@1:72"}));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
@@ -228,7 +272,8 @@ TEST(DeriveVelto, SplitGenerics) {
 TEST(DeriveVelto, RawIdentifierName) {
   Expanded e = expand("#[repr(transparent)] pub struct r#match(u8);", expand_velto);
   ASSERT_TRUE(e.ok) << e.text;
-  EXPECT_EQ(e.text, velto_impl("impl :: velto :: Velto for r#match", "u8", "\"r#match\""));
+  EXPECT_EQ(e.text,
+            velto_impl("impl :: velto :: Velto for r#match", "u8", "\"r#match\"", pins("( _ , )", velto_pin("0"))));
 }
 
 // --- VeltoCustom ---------------------------------------------------------------------------
@@ -244,7 +289,15 @@ TEST(DeriveVeltoCustom, WithTrivialField) {
       unsafe impl < 'a > :: velto :: __private :: VeltoCustom < str > for Path < 'a > {
         type CurrentCrate = VeltoCurrentCrate ;
         const __static_assert : ( ) = {
+          let _ = | _self : & mut Self | {
+            let Self ( _ , _ , ) = _self ;
+            let _ : & mut * mut PhantomData <& 'a ( ) >= & mut & raw mut _self . 0 ;
+            :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . 1 ) ;
+          } ;
           :: velto :: __private :: assert_trivial :: < PhantomData <& 'a ( ) >> ( ) ;
+          # [ allow ( unused_imports ) ]
+          use :: velto :: __private :: SameLayoutUnsized ;
+          let ( ) = :: velto :: __private :: SameLayout :: < Self , str > :: REFERENCE ;
         } ;
       }
     } ;
@@ -261,13 +314,33 @@ TEST(DeriveVeltoCustom, Visibility) {
       {"struct Id(u32);", R"(
         const _ : ( ) = {
           # [ non_exhaustive ] struct VeltoCurrentCrate { }
-          unsafe impl :: velto :: __private :: VeltoCustom < u32 > for Id { type CurrentCrate = VeltoCurrentCrate ; }
+          unsafe impl :: velto :: __private :: VeltoCustom < u32 > for Id {
+            type CurrentCrate = VeltoCurrentCrate ;
+            const __static_assert : ( ) = {
+              let _ = | _self : & mut Self | {
+                let Self ( _ , ) = _self ;
+                :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . 0 ) ;
+              } ;
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
+              let ( ) = :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ;
+            } ;
+          }
         } ;
       )"},
       {"pub(crate) struct Id(u32);", R"(
         const _ : ( ) = {
           # [ non_exhaustive ] pub ( crate ) struct VeltoCurrentCrate { }
-          unsafe impl :: velto :: __private :: VeltoCustom < u32 > for Id { type CurrentCrate = VeltoCurrentCrate ; }
+          unsafe impl :: velto :: __private :: VeltoCustom < u32 > for Id {
+            type CurrentCrate = VeltoCurrentCrate ;
+            const __static_assert : ( ) = {
+              let _ = | _self : & mut Self | {
+                let Self ( _ , ) = _self ;
+                :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . 0 ) ;
+              } ;
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
+              let ( ) = :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ;
+            } ;
+          }
         } ;
       )"},
       {"pub(in crate::a) struct Id<T: Copy>(#[trivial] T, u32) where T: Default;", R"(
@@ -275,7 +348,16 @@ TEST(DeriveVeltoCustom, Visibility) {
           # [ non_exhaustive ] pub ( in crate :: a ) struct VeltoCurrentCrate { }
           unsafe impl < T : Copy > :: velto :: __private :: VeltoCustom < u32 > for Id < T > where T : Default {
             type CurrentCrate = VeltoCurrentCrate ;
-            const __static_assert : ( ) = { :: velto :: __private :: assert_trivial :: < T > ( ) ; } ;
+            const __static_assert : ( ) = {
+              let _ = | _self : & mut Self | {
+                let Self ( _ , _ , ) = _self ;
+                let _ : & mut * mut T = & mut & raw mut _self . 0 ;
+                :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . 1 ) ;
+              } ;
+              :: velto :: __private :: assert_trivial :: < T > ( ) ;
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
+              let ( ) = :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ;
+            } ;
           }
         } ;
       )"},
@@ -293,7 +375,8 @@ TEST(DeriveVeltoCustom, Visibility) {
 TEST(DeriveVeltoCustom, InputTokensKeepTheirSpans) {
   Expanded e = expand("#[repr(C)] pub(crate) struct Id(#[trivial] Tag, u32);", expand_velto_custom);
   ASSERT_TRUE(e.ok) << e.text;
-  EXPECT_EQ(e.reused, (std::vector<std::string>{"pub@1:12", "( crate )@1:15-1:21", "u32@1:49", "Id@1:30", "Tag@1:44"}));
+  EXPECT_EQ(e.reused, (std::vector<std::string>{"pub@1:12", "( crate )@1:15-1:21", "u32@1:49", "Id@1:30", "Tag@1:44",
+                                                "Tag@1:44", "u32@1:49"}));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
 }
 
@@ -343,7 +426,10 @@ TEST(DeriveCratePath, PathTokensCarryTheirSpans) {
   EXPECT_EQ(foreign, (std::set<std::string>{"0@1:17", "1@1:17"})); // identifiers and `::`
   Expanded path = expand("#[velto(crate = f::v)] #[repr(C)] struct S(u8);", expand_velto_custom);
   ASSERT_TRUE(path.ok) << path.text;
-  EXPECT_EQ(path.reused, (std::vector<std::string>{"f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "S@1:42"}));
+  // The trait path, then the pins' `custom_field` and the two paths of the compile-time layout check.
+  EXPECT_EQ(path.reused, (std::vector<std::string>{"f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "S@1:42",
+                                                   "f@1:17", ":@1:18", ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",
+                                                   "v@1:20", "f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44"}));
   EXPECT_TRUE(path.foreign.empty()) << testing::PrintToString(path.foreign);
 }
 

@@ -22,6 +22,11 @@ pub const fn assert_same_owned<F, T>() {
 }
 
 /// The same for unsized pointees, measured on the value; `T`'s pointer has `F`'s metadata.
+///
+/// As for references (see `reinterpret`), the target is measured through a reference made from
+/// the source's pointer, since stable Rust cannot measure the pointee of a raw pointer; it claims
+/// more bytes than the allocation only when the check is about to fail, which takes a struct whose
+/// `repr` an attribute macro changed after the derive read it, and it is never read.
 #[inline(always)]
 fn check_owned_measured<F: ?Sized, T: ?Sized>(source: &F) {
     const { assert!(size_of::<*const T>() == size_of::<*const F>()) };

@@ -1,7 +1,7 @@
-//@ aux: add_field.rs
+//@ aux: rewrite.rs
 //! `const fn` casts that only ever run in the initializer of a `static`: the build stops for each
 //! check, as it does for a cast that is compiled.
-use add_field::add_field;
+use rewrite::rewrite;
 use velto::{velto_custom, VeltoCustom};
 
 pub enum Void {}
@@ -33,12 +33,12 @@ pub struct Never {
     void: Void,
 }
 
-// A struct widened after the derive read it.
+// An unsized struct whose alignment an attribute macro raised after the derive read it.
 #[derive(VeltoCustom)]
-#[add_field]
+#[rewrite(repr = "C, align(8)")]
 #[repr(C)]
 pub struct Changed {
-    value: u8,
+    value: str,
 }
 
 #[velto_custom]
@@ -48,13 +48,13 @@ const fn wide(v: &u8) -> &Wide;
 const fn never(v: &u8) -> &Never;
 
 #[velto_custom]
-const fn changed(v: &u8) -> &Changed;
+const fn changed(v: &str) -> &Changed;
 
 static BYTES: [u8; 32] = [0; 32];
 static WIDE: &Wide = wide(&BYTES[0]);
 static NEVER: &Never = never(&BYTES[0]);
-static CHANGED: &Changed = changed(&BYTES[0]);
+static CHANGED: &Changed = changed("abc");
 
 fn main() {
-    let _ = (WIDE.value, NEVER.value, CHANGED.value);
+    let _ = (WIDE.value, NEVER.value, CHANGED.value.len());
 }

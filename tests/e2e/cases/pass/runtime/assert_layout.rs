@@ -1,6 +1,6 @@
 //! `assert_layout` on its own: a mismatch panics naming the struct, its field type and both
 //! layouts; a packed struct's lower alignment does not panic; layouts not known where the impl is
-//! written are measured on the reference being cast.
+//! written are not measured, whatever the types, since safe code may name any pair of them.
 use velto::__private::{assert_layout, Layout, LayoutUnsized};
 
 #[repr(C, packed)]
@@ -18,37 +18,20 @@ fn main() {
         Layout::<u64>::SIZE,
         Layout::<Packed>::ALIGN,
         Layout::<u64>::ALIGN,
-        &7,
     );
-    assert_layout::<str, str>("Name", Layout::<str>::SIZE, Layout::<str>::SIZE, None, None, "ab");
+    assert_layout::<str, str>("Name", Layout::<str>::SIZE, Layout::<str>::SIZE, None, None);
     assert!(Layout::<[u16]>::SIZE.is_none());
     assert_eq!(Layout::<[u16; 3]>::SIZE.map(|f| f()), Some(6));
     assert_eq!(Layout::<[u16; 3]>::ALIGN.map(|f| f()), Some(2));
+    // Called directly with types whose pointers have different metadata: nothing is read.
+    assert_layout::<dyn core::fmt::Debug, [u8]>("Any", None, None, None, None);
+    assert_layout::<[u64], u8>("Any", None, Some(|| 1), None, Some(|| 1));
 
     std::panic::set_hook(Box::new(|_| {}));
-    let size = message(|| {
-        assert_layout::<[u32; 2], u32>("Wide", Some(|| 8), Some(|| 4), Some(|| 4), Some(|| 4), &1)
-    });
+    let size = message(|| assert_layout::<[u32; 2], u32>("Wide", Some(|| 8), Some(|| 4), Some(|| 4), Some(|| 4)));
     assert!(size.contains("`Wide` has size 8 and alignment 4"), "{size}");
     assert!(size.contains("field type `u32` has size 4 and alignment 4"), "{size}");
-    let align = message(|| {
-        assert_layout::<u32, [u8; 4]>("Aligned", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 1), &[0; 4])
-    });
+    let align = message(|| assert_layout::<u32, [u8; 4]>("Aligned", Some(|| 4), Some(|| 4), Some(|| 4), Some(|| 1)));
     assert!(align.contains("`Aligned` has size 4 and alignment 4"), "{align}");
     assert!(align.contains("`[u8; 4]` has size 4 and alignment 1"), "{align}");
-    // Measured on the reference: a prefix before an unsized field, and a generic struct at a
-    // sized parameter, which the impl's constants cannot see.
-    #[repr(C)]
-    struct Prefixed<T: ?Sized>(u16, T);
-    let measured = message(|| {
-        assert_layout::<Prefixed<[u16]>, [u16]>("Prefixed", None, None, None, None, &[1, 2][..])
-    });
-    assert!(measured.contains("`Prefixed` has size 6 and alignment 2"), "{measured}");
-    assert!(measured.contains("`[u16]` has size 4 and alignment 2"), "{measured}");
-    let sized = message(|| assert_layout::<Prefixed<u16>, u16>("Prefixed", None, None, None, None, &1));
-    assert!(sized.contains("`Prefixed` has size 4 and alignment 2"), "{sized}");
-    #[repr(transparent)]
-    struct Same<T: ?Sized>(T);
-    assert_layout::<Same<u8>, u8>("Same", None, None, None, None, &1);
-    assert_layout::<Same<[u16]>, [u16]>("Same", None, None, None, None, &[1, 2][..]);
 }

@@ -1,34 +1,25 @@
 //@ release
-//@ aux: add_field.rs
-//! An attribute macro after the derive widens the struct the derive read: every cast to it panics
-//! before it hands out a reference, for a sized struct, a generic struct at a sized and at an
-//! unsized parameter, and an unsized struct. Release, where no debug check would help.
-use add_field::add_field;
+//@ aux: rewrite.rs
+//! An attribute macro after the derive raises the alignment of a struct whose size is not known
+//! where the derive wrote its impl: every cast to it panics before it hands out a reference, for a
+//! generic struct at a sized and at an unsized parameter, and an unsized struct. Release, where no
+//! debug check would help. (A sized struct is refused at compile time.)
+use rewrite::rewrite;
 use velto::{velto_custom, VeltoCustom};
 
 #[derive(VeltoCustom)]
-#[add_field]
-#[repr(C)]
-pub struct Name {
-    pub value: u8,
-}
-
-#[derive(VeltoCustom)]
-#[add_field]
+#[rewrite(repr = "C, align(8)")]
 #[repr(C)]
 pub struct Wrap<T: ?Sized> {
     pub value: T,
 }
 
 #[derive(VeltoCustom)]
-#[add_field]
-#[repr(C)]
+#[rewrite(repr = "C, align(8)")]
+#[repr(transparent)]
 pub struct Text {
     pub value: str,
 }
-
-#[velto_custom]
-fn name(v: &u8) -> &Name;
 
 #[velto_custom]
 fn wrap<T: ?Sized>(v: &T) -> &Wrap<T>;
@@ -39,9 +30,12 @@ fn wrap_mut<T: ?Sized>(v: &mut T) -> &mut Wrap<T>;
 #[velto_custom]
 fn text(v: &str) -> &Text;
 
+#[velto_custom]
+fn boxed(v: Box<str>) -> Box<Text>;
+
 fn refused(cast: impl FnOnce() + std::panic::UnwindSafe) {
     let message = *std::panic::catch_unwind(cast)
-        .expect_err("the cast of a widened struct returned")
+        .expect_err("the cast of a changed struct returned")
         .downcast::<&str>()
         .unwrap();
     assert!(message.contains("attribute macro changed the struct"), "{message}");
@@ -49,9 +43,6 @@ fn refused(cast: impl FnOnce() + std::panic::UnwindSafe) {
 
 fn main() {
     std::panic::set_hook(Box::new(|_| {}));
-    refused(|| {
-        let _ = name(&1).value;
-    });
     refused(|| {
         let _ = wrap(&1u8).value;
     });
@@ -64,4 +55,18 @@ fn main() {
     refused(|| {
         let _ = text("abc").value.len();
     });
+    // An owned cast frees with the struct's layout: refused as well, and the box is freed once.
+    let message = *std::panic::catch_unwind(|| boxed("abc".into()).value.len())
+        .expect_err("the owned cast of a changed struct returned")
+        .downcast::<&str>()
+        .unwrap();
+    assert!(message.contains("a `packed` struct, or one that an attribute macro changed"), "{message}");
+    // The same generic struct, unchanged, still casts.
+    #[derive(VeltoCustom)]
+    #[rewrite(repr = "C")]
+    #[repr(C)]
+    pub struct Plain<T: ?Sized>(T);
+    #[velto_custom]
+    fn plain<T: ?Sized>(v: &T) -> &Plain<T>;
+    assert_eq!(&plain("abc").0, "abc");
 }

@@ -4,6 +4,6 @@
 use velto::__private::assert_layout;
 
 fn main() {
-    assert_layout::<u32, u16>("Half", Some(|| 2), Some(|| 2), Some(|| 2), Some(|| 2), &1);
-    assert_layout::<[u32; 2], u32>("Wide", Some(|| 8), Some(|| 4), Some(|| 4), Some(|| 4), &1);
+    assert_layout::<u32, u16>("Half", Some(|| 2), Some(|| 2), Some(|| 2), Some(|| 2));
+    assert_layout::<[u32; 2], u32>("Wide", Some(|| 8), Some(|| 4), Some(|| 4), Some(|| 4));
 }
