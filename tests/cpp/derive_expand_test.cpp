@@ -276,6 +276,54 @@ TEST(DeriveVelto, RawIdentifierName) {
             velto_impl("impl :: velto :: Velto for r#match", "u8", "\"r#match\"", pins("( _ , )", velto_pin("0"))));
 }
 
+// The pins of both derives: the pattern names every field in declaration order (raw names as
+// written, unnamed ones by an index literal at the call site), and each trivial field's type is
+// printed back where it is compared.
+TEST(DerivePins, NameEveryFieldAndCompareItsType) {
+  struct Case {
+    const char* item;
+    const char* velto;  // the closure in `velto`
+    const char* custom; // the closure in `__static_assert`
+  };
+  const Case cases[] = {
+      {"struct S { #[trivial] r#type: (), pub(crate) r#match: u8 }",
+       "let _ = | _self : & mut Self | { let Self { r#type : _ , r#match : _ , } = _self ;"
+       " let _ : & mut * mut ( ) = & mut & raw mut _self . r#type ;"
+       " let _ : & mut * mut Self :: From = & mut & raw mut _self . r#match ; } ;",
+       "let _ = | _self : & mut Self | { let Self { r#type : _ , r#match : _ , } = _self ;"
+       " let _ : & mut * mut ( ) = & mut & raw mut _self . r#type ;"
+       " :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . r#match ) ; } ;"},
+      {"struct S((), (), (), (), (), (), (), (), (), (), (), [u16]);",
+       "let _ = | _self : & mut Self | { let Self ( _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , ) = _self ;"
+       " let _ : & mut * mut ( ) = & mut & raw mut _self . 0 ; let _ : & mut * mut ( ) = & mut & raw mut _self . 1 ;"
+       " let _ : & mut * mut ( ) = & mut & raw mut _self . 2 ; let _ : & mut * mut ( ) = & mut & raw mut _self . 3 ;"
+       " let _ : & mut * mut ( ) = & mut & raw mut _self . 4 ; let _ : & mut * mut ( ) = & mut & raw mut _self . 5 ;"
+       " let _ : & mut * mut ( ) = & mut & raw mut _self . 6 ; let _ : & mut * mut ( ) = & mut & raw mut _self . 7 ;"
+       " let _ : & mut * mut ( ) = & mut & raw mut _self . 8 ; let _ : & mut * mut ( ) = & mut & raw mut _self . 9 ;"
+       " let _ : & mut * mut ( ) = & mut & raw mut _self . 10 ;"
+       " let _ : & mut * mut Self :: From = & mut & raw mut _self . 11 ; } ;",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string("#[repr(C)] ") + c.item;
+    SCOPED_TRACE(text);
+    Expanded velto = expand(text, expand_velto);
+    ASSERT_TRUE(velto.ok) << velto.text;
+    std::string pinned = squash(c.velto);
+    // In `velto` only, once.
+    size_t at = velto.text.find(pinned);
+    EXPECT_NE(at, std::string::npos) << velto.text;
+    EXPECT_EQ(velto.text.find("| _self", at + pinned.size()), std::string::npos);
+    EXPECT_LT(at, velto.text.find("fn velto_mut"));
+    EXPECT_TRUE(velto.foreign.empty()) << testing::PrintToString(velto.foreign);
+    if (!c.custom) continue;
+    Expanded custom = expand(text, expand_velto_custom);
+    ASSERT_TRUE(custom.ok) << custom.text;
+    EXPECT_NE(custom.text.find("const __static_assert : ( ) = { " + squash(c.custom)), std::string::npos)
+        << custom.text;
+  }
+}
+
 // --- VeltoCustom ---------------------------------------------------------------------------
 
 TEST(DeriveVeltoCustom, WithTrivialField) {

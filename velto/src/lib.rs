@@ -271,8 +271,9 @@
 //! | a cast function outside the crate of its struct | the type checker | `cargo check` and `cargo build` |
 //! | a trivial field whose type does not implement [`Trivial`] | the type checker, at the field's type (`E0277`) | `cargo check` and `cargo build` |
 //! | a trivial field that is not zero-sized with alignment 1, or of a type without values | constant evaluation of the generated checks (`E0080`) | `cargo build` (debug and release) and `cargo test`, once a cast of the struct is compiled, and wherever a `const fn` cast is evaluated (a `static` or `const` initializer, so `cargo check` too); not `cargo check` for casts that are only compiled, since it generates no code |
-//! | a struct whose size or alignment does not fit its field, for a cast function (a struct an attribute macro changed after the derive, at any generic parameter) | the cast function itself, before it returns | at run time in every profile, as a panic; a `const fn` cast evaluated at compile time stops the build (`E0080`) |
-//! | the same for `Velto::velto`/`velto_mut` | a panic of the generated function | builds with debug assertions, at every instantiation of a generic struct and for unsized fields |
+//! | a field that an attribute macro below the derive added, removed, renamed, reordered or retyped after the derive read the struct | the type checker, at the derive: `E0308` (a type), `E0023`, `E0026`, `E0027` or "pattern requires `..` due to inaccessible fields" (the fields), "lifetime may not live long enough" (a lifetime only) | `cargo check` and `cargo build` |
+//! | a sized struct whose size or alignment does not fit its field (a trivial field that takes space, a `repr(align)` or another `repr` that an attribute macro wrote after the derive) | constant evaluation of the generated checks (`E0080`, naming `SameLayout::<Struct, Field>`) | `VeltoCustom`: `cargo check` for a struct without generic parameters, otherwise once a cast is compiled; `Velto`: `cargo build` (debug and release), once a cast is compiled |
+//! | the same for a struct whose size is not known where its impl is written (an unsized field, or a struct generic over a `?Sized` field type), for a cast function | the cast function itself, before it returns | at run time in every profile, as a panic; a `const fn` cast evaluated at compile time stops the build (`E0080`) |
 //! | a derive input that uses the name `VeltoCurrentCrate` (`VeltoCustom` only) | the derive itself, at the name | `cargo check` and `cargo build` |
 //! | pointers of two families (`Box` to `Rc`, `&` to `Box`), `&` made `&mut` inside a slice or an `Option`, a longer borrow inside an `Option` | the type checker or the borrow checker, with velto's message at the declaration | `cargo check` and `cargo build` |
 //! | an owned cast (`Box`, `Rc`, `Arc`, `Vec`) to a `packed` struct, or elements of another size | constant evaluation of the cast (`E0080`) | `cargo build`, once the cast is compiled; for `Box<str>`-like pairs a panic of the cast |
@@ -284,10 +285,37 @@
 //!
 //! - **Attribute macros that run after the derive.** A derive reads the
 //!   struct as it stands when the derive runs; an attribute written below
-//!   `#[derive(...)]` may still add a field or a `repr`. Cast functions check
-//!   the real layout on every cast, but the `Velto` impl has room for that
-//!   check only in builds with debug assertions. Write attribute macros that
-//!   change a struct above its `#[derive(Velto)]`.
+//!   `#[derive(...)]` may still change it. Both derives therefore write a
+//!   closure that is only type-checked, never called, which names every
+//!   field in a pattern without `..` and compares the type of each field
+//!   with the one the derive read, exactly (through `&mut *mut T`, which
+//!   neither coerces nor lets a lifetime differ). A field added, removed,
+//!   renamed, reordered or retyped gives the compiler's own error at the
+//!   derive (the table above): the struct the compiler checks is not the one
+//!   the derive read, so move the attribute macro above `#[derive(...)]`.
+//!   What that cannot see is a `repr` changed below the derive:
+//!   - a sized struct is refused at compile time (`E0080`);
+//!   - a struct whose size is not known where its impl is written (an
+//!     unsized field, or a struct generic over a `?Sized` field type) is
+//!     measured on every cast by a cast function, which panics before it
+//!     returns; for the unsized pointee, stable Rust measures only through
+//!     a reference, which in that refused case claims more bytes than the
+//!     argument points at until the panic (it is never read);
+//!   - the `Velto` impl of such a struct is not checked at all, in any
+//!     profile: its debug-build check compares only sizes known where the
+//!     impl is written, since a safe function cannot measure an unsized
+//!     struct from a reference to its field without trusting that the two
+//!     pointers' metadata agree. An attribute macro that raises the
+//!     alignment of `#[derive(Velto)] struct Name(str)` below the derive
+//!     makes `Name::velto` return a misaligned reference.
+//!
+//!   A trivial field's type is compared inside a function body, where a
+//!   trait object's lifetime left to its default is inferred: a trivial
+//!   `PhantomData<Box<dyn Trait>>` retyped to
+//!   `PhantomData<Box<dyn Trait + 'a>>` is not refused (its layout, which
+//!   the checks rely on, does not depend on lifetimes). The field cast from
+//!   is compared with the type that the trait impl names, so its lifetimes
+//!   are exact.
 //! - **`::velto` names this crate.** Generated code names velto by the
 //!   absolute path `::velto` in the crate where it is expanded. A crate that
 //!   gives itself or a module of its own that name (`extern crate self as
@@ -350,9 +378,21 @@
 //!   `PhantomData<T>` in its place, mark a field-less type of your own with
 //!   `unsafe impl velto::Trivial for T {}`, or make the field the non-trivial
 //!   one.
+//! - `E0308` ``expected `&mut *mut A`, found `&mut *mut B` ``, `E0023`,
+//!   `E0026`, `E0027` or "pattern requires `..` due to inaccessible fields",
+//!   pointing at `#[derive(Velto)]` or `#[derive(VeltoCustom)]`: the struct
+//!   that the compiler checks does not have the fields that the derive read
+//!   (`A` is the type the derive read, `B` the field's type now). An
+//!   attribute macro written below the derive changed the struct; move it
+//!   above `#[derive(...)]`.
+//! - `E0080` naming `SameLayout::<Struct, Field>`: the struct does not have
+//!   its field's size or needs a greater alignment: a trivial field takes
+//!   space or raises the alignment, or an attribute macro below the derive
+//!   changed the `repr`.
 //! - A panic ``a cast function's struct does not have the size of its
-//!   field``: an attribute macro below the derive changed the struct; move it
-//!   above `#[derive(VeltoCustom)]`.
+//!   field``: an attribute macro below the derive changed the `repr` of a
+//!   struct with an unsized or generic field; move it above
+//!   `#[derive(VeltoCustom)]`.
 //! - ``the name `VeltoCurrentCrate` is reserved by velto``: rename the item or
 //!   generic parameter.
 //! - `E0639 cannot create non-exhaustive struct using struct expression` at

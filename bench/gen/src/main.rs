@@ -212,11 +212,28 @@ mod tests {
         let tag = array.find("assert_trivial::<Tag>").unwrap();
         assert!(tag < array.find("assert_trivial::<PhantomPinned>").unwrap());
         assert!(array.contains("pub(crate) struct VeltoCurrentCrate {}"));
-        // No trivial field: no assertion block and no static-assertion function.
+        // No trivial field: no assertion block, and a static assertion of the pins alone.
         assert!(!shapes::item(0).velto_output().contains("if false"));
-        assert!(!shapes::item(0)
-            .velto_custom_output()
-            .contains("__static_assert"));
+        let custom = shapes::item(0).velto_custom_output();
+        assert!(!custom.contains("assert_trivial"));
+        assert!(
+            custom.contains("::velto::__private::custom_field::<Self, _>(&mut &raw mut _self.0);")
+        );
+        // The pins: every field named, once, in `velto` only.
+        assert_eq!(
+            velto
+                .matches("let Self { marker: _, items: _, } = _self;")
+                .count(),
+            1
+        );
+        assert!(velto.find("let Self {").unwrap() < velto.find("fn velto_mut").unwrap());
+        assert!(velto.contains("let _: &mut *mut Self::From = &mut &raw mut _self.items;"));
+        assert_eq!(
+            velto
+                .matches("SameLayout::<Self, Self::From>::REFERENCE")
+                .count(),
+            2
+        );
         // Cast functions: `#[inline]` unless one is written; `unsafe` adds its allowance.
         let plain = shapes::item(0).cast_output();
         assert!(plain.starts_with(

@@ -333,6 +333,62 @@ impl Item {
         s
     }
 
+    /// The closure both derives write that pins the fields: every name in a pattern, every type
+    /// compared (the field cast from with the trait impl's, in `custom_field` for `VeltoCustom`).
+    fn pins(&self, indent: &str, custom: bool) -> String {
+        let fields: Vec<(String, &str)> = self
+            .fields
+            .iter()
+            .enumerate()
+            .map(|(i, f)| match self.tuple {
+                true => (i.to_string(), f.text.as_str()),
+                false => {
+                    let text = f.text.strip_prefix("pub ").unwrap_or(&f.text);
+                    let (name, ty) = text.split_once(": ").expect("a named field");
+                    (input(name), ty)
+                }
+            })
+            .collect();
+        let pattern = fields
+            .iter()
+            .map(|(name, _)| {
+                if self.tuple {
+                    "_,".into()
+                } else {
+                    format!("{name}: _,")
+                }
+            })
+            .collect::<Vec<_>>()
+            .join(" ");
+        let pattern = if self.tuple {
+            format!("({pattern})")
+        } else {
+            format!("{{ {pattern} }}")
+        };
+        let mut s = format!(
+            "{indent}let _ = |_self: &mut Self| {{
+{indent}    let Self {pattern} = _self;
+"
+        );
+        for (name, ty) in &fields {
+            let line = match *ty == self.field_ty {
+                true if custom => {
+                    format!(
+                        "::velto::__private::custom_field::<Self, _>(&mut &raw mut _self.{name});"
+                    )
+                }
+                true => format!("let _: &mut *mut Self::From = &mut &raw mut _self.{name};"),
+                false => format!(
+                    "let _: &mut *mut {} = &mut &raw mut _self.{name};",
+                    input(ty)
+                ),
+            };
+            let _ = writeln!(s, "{indent}    {line}");
+        }
+        let _ = writeln!(s, "{indent}}};");
+        s
+    }
+
     /// What `#[derive(Velto)]` emits, with the tokens taken from the input marked.
     pub fn velto_output_marked(&self) -> String {
         let layout = format!(
@@ -346,19 +402,24 @@ impl Item {
                 ::velto::__private::Layout::<Self::From>::SIZE,
                 ::velto::__private::Layout::<Self>::ALIGN,
                 ::velto::__private::Layout::<Self::From>::ALIGN,
-                _from,
             );
+        }}
+        {{
+            #[allow(unused_imports)]
+            use ::velto::__private::SameLayoutUnsized;
+            let () = const {{ ::velto::__private::SameLayout::<Self, Self::From>::REFERENCE }};
         }}
 ",
             self.name
         );
+        let pins = self.pins("        ", false);
         format!(
             "{} {{
     type From = {};
 
     #[inline]
     fn velto(_from: &Self::From) -> &Self {{
-{}{layout}        unsafe {{
+{}{layout}{pins}        unsafe {{
             & *(_from as *const Self::From as *const Self)
         }}
     }}
@@ -380,20 +441,24 @@ impl Item {
 
     /// What `#[derive(VeltoCustom)]` emits, marked.
     pub fn velto_custom_output_marked(&self) -> String {
-        let assert = if self.trivial.is_empty() {
-            String::new()
-        } else {
-            let mut s = String::from("        const __static_assert: () = {\n");
-            for t in &self.trivial {
-                let _ = writeln!(
-                    s,
-                    "            ::velto::__private::assert_trivial::<{}>();",
-                    input(t)
-                );
-            }
-            s.push_str("        };\n");
-            s
-        };
+        let mut assert = String::from("        const __static_assert: () = {\n");
+        assert.push_str(&self.pins("            ", true));
+        for t in &self.trivial {
+            let _ = writeln!(
+                assert,
+                "            ::velto::__private::assert_trivial::<{}>();",
+                input(t)
+            );
+        }
+        let _ = write!(
+            assert,
+            "            #[allow(unused_imports)]
+            use ::velto::__private::SameLayoutUnsized;
+            let () = ::velto::__private::SameLayout::<Self, {}>::REFERENCE;
+        }};
+",
+            input(&self.field_ty)
+        );
         format!(
             "const _: () = {{
     #[non_exhaustive]

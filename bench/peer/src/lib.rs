@@ -197,13 +197,45 @@ fn trivial_block(trivial: &[&Type]) -> TokenStream2 {
     }
 }
 
+/// The closure that pins the struct's fields: every name in a pattern, every type compared.
+fn pins(list: &Punctuated<Field, Token![,]>, field_ty: &Type, custom: bool) -> TokenStream2 {
+    let named = list.iter().next().is_some_and(|f| f.ident.is_some());
+    let pattern = if named {
+        let names = list.iter().map(|f| &f.ident);
+        quote! { { #(#names: _,)* } }
+    } else {
+        let ignored = list.iter().map(|_| quote!(_));
+        quote! { ( #(#ignored,)* ) }
+    };
+    let checks = list.iter().enumerate().map(|(i, f)| {
+        let member = match &f.ident {
+            Some(name) => quote!(#name),
+            None => {
+                let index = syn::Index::from(i);
+                quote!(#index)
+            }
+        };
+        if std::ptr::eq(&f.ty, field_ty) && custom {
+            quote! { ::velto::__private::custom_field::<Self, _>(&mut &raw mut _self.#member); }
+        } else if std::ptr::eq(&f.ty, field_ty) {
+            quote! { let _: &mut *mut Self::From = &mut &raw mut _self.#member; }
+        } else {
+            let ty = &f.ty;
+            quote! { let _: &mut *mut #ty = &mut &raw mut _self.#member; }
+        }
+    });
+    quote! { let _ = |_self: &mut Self| { let Self #pattern = _self; #(#checks)* }; }
+}
+
 fn expand_velto(input: &DeriveInput) -> Result<TokenStream2> {
     check_repr(input)?;
     let name = &input.ident;
     let name_string = name.to_string();
     let (impl_generics, type_generics, where_clause) = input.generics.split_for_impl();
-    let (field_ty, trivial) = classify(fields(input)?)?;
+    let list = fields(input)?;
+    let (field_ty, trivial) = classify(list)?;
     let asserts = trivial_block(&trivial);
+    let pins = pins(list, field_ty, false);
     let layout = quote! {
         #[cfg(debug_assertions)]
         {
@@ -215,8 +247,12 @@ fn expand_velto(input: &DeriveInput) -> Result<TokenStream2> {
                 ::velto::__private::Layout::<Self::From>::SIZE,
                 ::velto::__private::Layout::<Self>::ALIGN,
                 ::velto::__private::Layout::<Self::From>::ALIGN,
-                _from,
             );
+        }
+        {
+            #[allow(unused_imports)]
+            use ::velto::__private::SameLayoutUnsized;
+            let () = const { ::velto::__private::SameLayout::<Self, Self::From>::REFERENCE };
         }
     };
     Ok(quote! {
@@ -227,6 +263,7 @@ fn expand_velto(input: &DeriveInput) -> Result<TokenStream2> {
             fn velto(_from: &Self::From) -> &Self {
                 #asserts
                 #layout
+                #pins
                 unsafe {
                     &*(_from as *const Self::From as *const Self)
                 }
@@ -249,11 +286,17 @@ fn expand_velto_custom(input: &DeriveInput) -> Result<TokenStream2> {
     let name = &input.ident;
     let vis = &input.vis;
     let (impl_generics, type_generics, where_clause) = input.generics.split_for_impl();
-    let (field_ty, trivial) = classify(fields(input)?)?;
-    let static_assert = if trivial.is_empty() {
-        TokenStream2::new()
-    } else {
-        quote! { const __static_assert: () = { #( ::velto::__private::assert_trivial::<#trivial>(); )* }; }
+    let list = fields(input)?;
+    let (field_ty, trivial) = classify(list)?;
+    let pins = pins(list, field_ty, true);
+    let static_assert = quote! {
+        const __static_assert: () = {
+            #pins
+            #( ::velto::__private::assert_trivial::<#trivial>(); )*
+            #[allow(unused_imports)]
+            use ::velto::__private::SameLayoutUnsized;
+            let () = ::velto::__private::SameLayout::<Self, #field_ty>::REFERENCE;
+        };
     };
     Ok(quote! {
         const _: () = {
