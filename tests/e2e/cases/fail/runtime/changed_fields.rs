@@ -5,7 +5,7 @@
 //! from the address 0x10, and `Forged` a capability token that no code constructed.
 #![allow(dead_code)]
 use rewrite::rewrite;
-use velto::{Velto, VeltoCustom};
+use velto::{velto_custom, Velto, VeltoCustom};
 
 mod other {
     /// Another crate's capability: only `grant` makes one.
@@ -86,6 +86,18 @@ pub struct Bytes([u8]);
 #[repr(C)]
 pub struct Tagged(#[trivial] (), u8);
 
+// The casts of the changed structs, by reference, by `Box` and by value: the structs' own errors
+// are the only ones.
+#[velto_custom]
+fn ptr(addr: &usize) -> &Ptr;
+
+#[velto_custom]
+fn forged(value: Box<u32>) -> Box<Forged>;
+
+#[velto_custom]
+fn bytes(value: Option<&[u8]>) -> Option<&Bytes>;
+
 fn main() {
     let _ = other::grant();
+    let _ = (ptr(&0x10), forged(Box::new(1)), bytes(None), PtrVelto::velto(&0x10));
 }
