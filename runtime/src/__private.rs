@@ -376,8 +376,9 @@ pub enum Owned {}
 /// Links the two pointer types of a cast function through their pointees:
 /// `&F` or `&mut F` to `&T` or `&mut T`, whenever `T: VeltoCustom<F>`, and
 /// the same element-wise for slices and arrays behind references, and with
-/// the `alloc` feature for `Box`, `Rc`, `Arc` and `Vec`; `Option` of any of
-/// them. Sealed: no other implementation can exist.
+/// the `alloc` feature `Box`, `Rc` and `Arc` of `F` to the same of `T` (for
+/// every `F`, as references) and of `[F]` to `[T]`, and `Vec`; `Option` of
+/// any of them. Sealed: no other implementation can exist.
 ///
 /// Whether the two pointers are of the same kind, and how their lifetimes
 /// relate, is left to [`SameKind`] (reference casts) and [`SameKindByValue`]
@@ -450,9 +451,10 @@ pub enum Owned {}
         message = "a velto cast function cannot turn `{Self}` into `{To}`",
         label = "`{Self}` cannot be cast to `{To}`",
         note = "a cast function takes `&F` to `&T` or `&mut F` to `&mut T`, `&[F]` to `&[T]`, \
-                `&[F; N]` to `&[T; N]`, `Box`, `Rc` or `Arc` of `F`, `str` or `[F]` to the same \
-                pointer of `T` or `[T]`, `Vec<F>` to `Vec<T>`, and `Option` of each, where `T` \
-                derives `VeltoCustom` and its one non-trivial field has type `F`"
+                `&[F; N]` to `&[T; N]`, `Box`, `Rc` or `Arc` of `F` (sized, `str`, a slice, a \
+                `dyn Trait` or a struct) to the same pointer of `T`, of `[F]` to the same of \
+                `[T]`, `Vec<F>` to `Vec<T>`, and `Option` of each, where `T` derives \
+                `VeltoCustom` and its one non-trivial field has type `F`"
     )
 )]
 #[cfg_attr(

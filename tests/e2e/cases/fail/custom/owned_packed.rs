@@ -1,5 +1,6 @@
 //! An owned cast frees the allocation with the struct's layout: a `packed` struct, whose
-//! alignment is lower than its field's, is refused when the cast is compiled.
+//! alignment is lower than its field's, is refused when an element-wise cast is compiled (a
+//! pointer to one field is measured when it runs instead, see `pass/custom/owned_refused.rs`).
 use velto::{velto_custom, VeltoCustom};
 
 #[derive(VeltoCustom)]
@@ -7,7 +8,7 @@ use velto::{velto_custom, VeltoCustom};
 pub struct Packed(u32);
 
 #[velto_custom]
-fn boxed(b: Box<u32>) -> Box<Packed>;
+fn boxed_slice(b: Box<[u32]>) -> Box<[Packed]>;
 
 #[velto_custom]
 fn vec(v: Vec<u32>) -> Vec<Packed>;
@@ -17,7 +18,7 @@ fn vec(v: Vec<u32>) -> Vec<Packed>;
 fn shared(x: &u32) -> &Packed;
 
 fn main() {
-    let _ = boxed(Box::new(1));
+    let _ = boxed_slice(Box::new([1]));
     let _ = vec(vec![1]);
     let _ = shared(&1);
 }
