@@ -1,6 +1,6 @@
-//! A pointer to a field whose struct has another size or alignment is refused by a panic before
-//! anything is reinterpreted, for a sized and an unsized field: the argument is dropped once, as it unwinds
-//! (memcheck sees no leak and no double free), and no pointer to the struct is made.
+//! An owned pointer to a field whose struct has another size or alignment is refused by a panic
+//! before the pointer is converted, for a sized and an unsized field: the argument is dropped once,
+//! as it unwinds (memcheck sees no leak and no double free), and its other owners keep it.
 use std::panic::{catch_unwind, AssertUnwindSafe};
 use std::rc::Rc;
 use std::sync::atomic::{AtomicUsize, Ordering};
