@@ -428,6 +428,54 @@ pub enum Owned {}
 /// kind::<Option<&str>, Option<&Name>, (Shared, Shared)>();
 /// ```
 ///
+/// With `alloc`, an owned pointer to any field type the derive took, a
+/// `dyn Trait` with its auto traits among them; its cast keeps the vtable:
+///
+/// ```
+/// use core::fmt::Debug;
+/// use velto::__private::{Cast, Owned};
+///
+/// #[repr(transparent)]
+/// struct Shown(dyn Debug + Send);
+///
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<dyn Debug + Send> for Shown {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// fn kind<F: Cast<T, Kind = K>, T, K>() {}
+/// kind::<Box<dyn Debug + Send>, Box<Shown>, (Owned, Owned)>();
+/// kind::<Option<std::sync::Arc<dyn Debug + Send>>, Option<std::sync::Arc<Shown>>, (Owned, Owned)>();
+///
+/// let boxed: Box<dyn Debug + Send> = Box::new([1u8, 2]);
+/// // SAFETY: `Shown` is a transparent wrapper of `dyn Debug + Send`.
+/// let shown: Box<Shown> = unsafe { velto::__private::transmute_by_value(boxed) };
+/// assert_eq!(format!("{:?}", &shown.0), "[1, 2]");
+/// ```
+///
+/// ```compile_fail,E0277
+/// use core::fmt::Debug;
+/// use velto::__private::Cast;
+///
+/// #[repr(transparent)]
+/// struct Shown(dyn Debug);
+///
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<dyn Debug> for Shown {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// // The field type is matched as written, auto traits included.
+/// fn pair<F: Cast<T>, T>() {}
+/// pair::<Box<dyn Debug + Send>, Box<Shown>>();
+/// ```
+///
 /// Another crate cannot add a pair, even one with a type of its own:
 ///
 /// ```compile_fail,E0277

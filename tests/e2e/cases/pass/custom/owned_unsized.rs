@@ -159,9 +159,9 @@ fn dyn_pointees() {
     assert_eq!(drops(), 3);
 
     let arc: Arc<dyn Speak> = Arc::new(Dog([0; 7]));
-    let weak = Arc::downgrade(&arc);
+    let (at, weak) = (addr(&*arc), Arc::downgrade(&arc));
     let obj = Obj::arc(arc);
-    assert_eq!((Arc::strong_count(&obj), Arc::weak_count(&obj)), (1, 1));
+    assert_eq!((Arc::strong_count(&obj), Arc::weak_count(&obj), addr(&*obj)), (1, 1, at));
     assert_eq!(obj.0.speak(), "woof 7");
     drop(obj);
     assert!(weak.upgrade().is_none());
@@ -210,12 +210,16 @@ fn struct_pointees() {
     assert!(weak.upgrade().is_none());
 
     let name: Arc<Name> = Arc::from(Name::boxed("".into()));
+    let weak = Arc::downgrade(&name);
     let user = Username::arc(Arc::clone(&name));
-    assert_eq!((Arc::strong_count(&name), user.0 .0.len()), (2, 0));
+    assert_eq!((Arc::strong_count(&name), Arc::weak_count(&user)), (2, 1));
+    assert_eq!((addr(&*user), user.0 .0.len()), (addr(&*name), 0));
     drop(user);
     let user = Username::option_arc(Some(name)).unwrap();
     assert_eq!((Arc::strong_count(&user), &user.0 .0), (1, ""));
     assert!(Username::option_arc(None).is_none());
+    drop(user);
+    assert!(weak.upgrade().is_none());
 }
 
 fn generic_pointees() {
