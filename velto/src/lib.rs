@@ -298,7 +298,7 @@
 //! | a derive input that uses the name `VeltoCurrentCrate` (`VeltoCustom` only) | the derive itself, at the name | `cargo check` and `cargo build` |
 //! | pointers of two families (`Box` to `Rc`, `&` to `Box`), `&` made `&mut` inside a slice or an `Option`, a longer borrow inside an `Option` | the type checker or the borrow checker, with velto's message at the declaration | `cargo check` and `cargo build` |
 //! | an owned cast (`Box`, `Rc`, `Arc`, `Vec`) to a `packed` struct, or elements of another size | constant evaluation of the cast (`E0080`) for `Vec` and element-wise `Box`, `Rc`, `Arc` of `[F]`; a panic of the cast for a pointer to the field itself (`Box<u32>` to `Box<Packed>`, as `Box<str>` and `Box<dyn Trait>`) | `cargo build`, once the cast is compiled; the panic at run time, before the pointer is converted |
-//! | a `dyn Trait` field with other auto traits (`Box<dyn Speak>` to a struct over `dyn Speak + Send`), or a longer lifetime bound | the type checker or the borrow checker, with velto's message at the declaration | `cargo check` and `cargo build` |
+//! | a `dyn Trait` field with other auto traits (`Box<dyn Speak>` to a struct over `dyn Speak + Send`), or a longer lifetime bound (`Box<dyn Speak + 'a>` to `Box<Obj<'static>>`) | the type checker with velto's message, or for the lifetime the borrow checker, at the declaration | `cargo check` and `cargo build` |
 //! | an owned cast without the `alloc` feature | the type checker, naming the feature | `cargo check` and `cargo build` |
 //!
 //! # Limits
