@@ -280,10 +280,16 @@ impl<S, F> SameLayout<S, F> {
         if size_of::<S>() != size_of::<F>() || align_of::<S>() > align_of::<F>() {
             panic!(
                 "velto: the struct does not have the size of its field, or needs a greater \
-             alignment: a trivial field takes space or raises the alignment, or an attribute \
-             macro changed the struct's `repr` after the derive read it"
+                 alignment: a trivial field takes space or raises the alignment, or an attribute \
+                 macro changed the struct's `repr` after the derive read it"
             )
         };
+
+    /// Whether an allocation made for `F` may be freed as one for `S`: the
+    /// same size and the same alignment. `Some` for a sized struct, `None`
+    /// (through [`SameLayoutUnsized`]) where it is only known on the value.
+    pub const EXACT: Option<bool> =
+        Some(size_of::<S>() == size_of::<F>() && align_of::<S>() == align_of::<F>());
 }
 
 /// The fallback constants of [`SameLayout`] for a struct of unknown size.
@@ -291,6 +297,8 @@ impl<S, F> SameLayout<S, F> {
 pub trait SameLayoutUnsized {
     /// Checks nothing.
     const REFERENCE: () = ();
+    /// Not known.
+    const EXACT: Option<bool> = None;
 }
 
 impl<S: ?Sized, F: ?Sized> SameLayoutUnsized for SameLayout<S, F> {}
@@ -412,6 +420,14 @@ pub unsafe trait VeltoCustom<From: ?Sized> {
     /// [`transmute`], at compile time.
     #[allow(non_upper_case_globals)]
     const __static_assert: () = ();
+
+    /// [`SameLayout::EXACT`] of `Self` and `From`, as the derive writes it:
+    /// `Some(false)` for a sized struct that does not have exactly its
+    /// field's size and alignment (a `packed` one), which an owned cast then
+    /// refuses at compile time. Only ever used to refuse: an owned cast
+    /// measures the value as well, whatever this says.
+    #[allow(non_upper_case_globals)]
+    const __exact_layout: Option<bool> = None;
 }
 
 mod sealed {
@@ -447,8 +463,9 @@ pub enum Owned {}
 /// Links the two pointer types of a cast function through their pointees:
 /// `&F` or `&mut F` to `&T` or `&mut T`, whenever `T: VeltoCustom<F>`, and
 /// the same element-wise for slices and arrays behind references, and with
-/// the `alloc` feature for `Box`, `Rc`, `Arc` and `Vec`; `Option` of any of
-/// them. Sealed: no other implementation can exist.
+/// the `alloc` feature `Box`, `Rc` and `Arc` of `F` to the same of `T` (for
+/// every `F`, as references) and of `[F]` to `[T]`, and `Vec`; `Option` of
+/// any of them. Sealed: no other implementation can exist.
 ///
 /// Whether the two pointers are of the same kind, and how their lifetimes
 /// relate, is left to [`SameKind`] (reference casts) and [`SameKindByValue`]
@@ -498,6 +515,54 @@ pub enum Owned {}
 /// kind::<Option<&str>, Option<&Name>, (Shared, Shared)>();
 /// ```
 ///
+/// With `alloc`, an owned pointer to any field type the derive took, a
+/// `dyn Trait` with its auto traits among them; its cast keeps the vtable:
+///
+/// ```
+/// use core::fmt::Debug;
+/// use velto::__private::{Cast, Owned};
+///
+/// #[repr(transparent)]
+/// struct Shown(dyn Debug + Send);
+///
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<dyn Debug + Send> for Shown {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// fn kind<F: Cast<T, Kind = K>, T, K>() {}
+/// kind::<Box<dyn Debug + Send>, Box<Shown>, (Owned, Owned)>();
+/// kind::<Option<std::sync::Arc<dyn Debug + Send>>, Option<std::sync::Arc<Shown>>, (Owned, Owned)>();
+///
+/// let boxed: Box<dyn Debug + Send> = Box::new([1u8, 2]);
+/// // SAFETY: `Shown` is a transparent wrapper of `dyn Debug + Send`.
+/// let shown: Box<Shown> = unsafe { velto::__private::transmute_by_value(boxed) };
+/// assert_eq!(format!("{:?}", &shown.0), "[1, 2]");
+/// ```
+///
+/// ```compile_fail,E0277
+/// use core::fmt::Debug;
+/// use velto::__private::Cast;
+///
+/// #[repr(transparent)]
+/// struct Shown(dyn Debug);
+///
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<dyn Debug> for Shown {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// // The field type is matched as written, auto traits included.
+/// fn pair<F: Cast<T>, T>() {}
+/// pair::<Box<dyn Debug + Send>, Box<Shown>>();
+/// ```
+///
 /// Another crate cannot add a pair, even one with a type of its own:
 ///
 /// ```compile_fail,E0277
@@ -521,9 +586,10 @@ pub enum Owned {}
         message = "a velto cast function cannot turn `{Self}` into `{To}`",
         label = "`{Self}` cannot be cast to `{To}`",
         note = "a cast function takes `&F` to `&T` or `&mut F` to `&mut T`, `&[F]` to `&[T]`, \
-                `&[F; N]` to `&[T; N]`, `Box`, `Rc` or `Arc` of `F`, `str` or `[F]` to the same \
-                pointer of `T` or `[T]`, `Vec<F>` to `Vec<T>`, and `Option` of each, where `T` \
-                derives `VeltoCustom` and its one non-trivial field has type `F`"
+                `&[F; N]` to `&[T; N]`, `Box`, `Rc` or `Arc` of `F` (sized, `str`, a slice, a \
+                `dyn Trait` or a struct) to the same pointer of `T`, of `[F]` to the same of \
+                `[T]`, `Vec<F>` to `Vec<T>`, and `Option` of each, where `T` derives \
+                `VeltoCustom` and its one non-trivial field has type `F`"
     )
 )]
 #[cfg_attr(

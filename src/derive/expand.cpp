@@ -175,6 +175,10 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   print(out, input.tokens, *parts.field_ty);
   put(out, kCustomSameLayoutEnd);
   put(out, kStaticAssertEnd);
+  // What an owned cast, generic over the field's sizedness, cannot tell itself.
+  put(out, kCustomExactLayout);
+  print(out, input.tokens, *parts.field_ty);
+  put(out, kCustomExactLayoutEnd);
   put(out, kCustomEnd);
   return success();
 }

@@ -89,6 +89,10 @@
 //         #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
 //         let () = ::velto::__private::SameLayout::<Self, <field type>>::REFERENCE;
 //       };
+//       const __exact_layout: ::core::option::Option<bool> = {
+//         #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
+//         ::velto::__private::SameLayout::<Self, <field type>>::EXACT
+//       };
 //     }
 //   };
 #define VELTO_RUNS_VELTO_CUSTOM(X) \
@@ -100,6 +104,8 @@
   X(kStaticAssert, "const " VELTO_RT_STATIC_ASSERT " : ( ) = {") \
   X(kCustomSameLayout, "# [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; let ( ) = " VELTO_RT_SAME_LAYOUT " :: < Self ,") \
   X(kCustomSameLayoutEnd, "> :: " VELTO_RT_REFERENCE " ;") \
+  X(kCustomExactLayout, "const " VELTO_RT_EXACT_LAYOUT " : :: core :: option :: Option < bool > = { # [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; " VELTO_RT_SAME_LAYOUT " :: < Self ,") \
+  X(kCustomExactLayoutEnd, "> :: " VELTO_RT_EXACT " } ;") \
   X(kStaticAssertEnd, "} ;") \
   X(kCustomEnd, "} } ;")
 

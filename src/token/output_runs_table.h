@@ -39,28 +39,30 @@ inline constexpr uint32_t kPlaces[][4] = {
   {414, 7, 60, 3}, // kStaticAssert
   {421, 36, 63, 6}, // kCustomSameLayout
   {457, 5, 69, 0}, // kCustomSameLayoutEnd
-  {462, 2, 69, 1}, // kStaticAssertEnd
-  {464, 3, 70, 2}, // kCustomEnd
-  {467, 4, 72, 2}, // kInline
-  {471, 19, 74, 2}, // kCheckHead
-  {490, 5, 76, 1}, // kByValueCheckOpen
-  {495, 1, 77, 0}, // kByValueColon
-  {496, 14, 77, 1}, // kByValueCheckHead
-  {510, 1, 78, 0}, // kTypeComma
-  {511, 1, 78, 0}, // kTypeEnd
-  {512, 1, 78, 1}, // kParenOpen
-  {513, 1, 79, 1}, // kParenClose
-  {514, 18, 80, 1}, // kCheckEnd
-  {532, 3, 81, 2}, // kMarkerEnd
-  {535, 7, 83, 4}, // kAllowUnusedUnsafe
-  {542, 10, 87, 4}, // kAllowTransmute
-  {552, 1, 91, 0}, // kUnsafe
-  {553, 13, 91, 1}, // kTransmuteHead
-  {566, 13, 92, 1}, // kTransmuteByValueHead
-  {579, 2, 93, 2}, // kBodyEnd
+  {462, 49, 69, 5}, // kCustomExactLayout
+  {511, 6, 74, 1}, // kCustomExactLayoutEnd
+  {517, 2, 75, 1}, // kStaticAssertEnd
+  {519, 3, 76, 2}, // kCustomEnd
+  {522, 4, 78, 2}, // kInline
+  {526, 19, 80, 2}, // kCheckHead
+  {545, 5, 82, 1}, // kByValueCheckOpen
+  {550, 1, 83, 0}, // kByValueColon
+  {551, 14, 83, 1}, // kByValueCheckHead
+  {565, 1, 84, 0}, // kTypeComma
+  {566, 1, 84, 0}, // kTypeEnd
+  {567, 1, 84, 1}, // kParenOpen
+  {568, 1, 85, 1}, // kParenClose
+  {569, 18, 86, 1}, // kCheckEnd
+  {587, 3, 87, 2}, // kMarkerEnd
+  {590, 7, 89, 4}, // kAllowUnusedUnsafe
+  {597, 10, 93, 4}, // kAllowTransmute
+  {607, 1, 97, 0}, // kUnsafe
+  {608, 13, 97, 1}, // kTransmuteHead
+  {621, 13, 98, 1}, // kTransmuteByValueHead
+  {634, 2, 99, 2}, // kBodyEnd
 };
-inline constexpr uint32_t kTokenCount = 581;
-inline constexpr uint32_t kGroupCount = 95;
+inline constexpr uint32_t kTokenCount = 636;
+inline constexpr uint32_t kGroupCount = 101;
 #else
 extern const velto_token kTokens[kTokenCount] = {
   // kImpl
@@ -558,6 +560,63 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_IDENT, 0, 0, 0, 1547, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
+  // kCustomExactLayout
+  {VELTO_IDENT, 0, 0, 0, 1558, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1564, 14, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1584, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1592, 6, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1602, 6, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1611, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 23},
+  {VELTO_IDENT, 0, 0, 0, 1626, 5, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 22},
+  {VELTO_IDENT, 0, 0, 0, 1634, 14, 0, 0, 0, 0, 0},
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20},
+  {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 18},
+  {VELTO_IDENT, 0, 0, 0, 1653, 3, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1660, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1669, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1682, 17, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1705, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1714, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1727, 10, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1743, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
+  // kCustomExactLayoutEnd
+  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1754, 5, 0, 0, 0, 0, 0},
+  {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kStaticAssertEnd
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
@@ -568,32 +627,32 @@ extern const velto_token kTokens[kTokenCount] = {
   // kInline
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3},
-  {VELTO_IDENT, 0, 0, 0, 1570, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1775, 6, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kCheckHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 1580, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1584, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1785, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1789, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1596, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1801, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1605, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1810, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1618, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1823, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
   // kByValueCheckOpen
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 1637, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1641, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1842, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1846, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   // kByValueColon
@@ -603,13 +662,13 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1654, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1859, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1663, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1868, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1676, 21, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1881, 21, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -625,18 +684,18 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1712, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1716, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1917, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1921, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1723, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1928, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1732, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1937, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1745, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1950, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -647,35 +706,35 @@ extern const velto_token kTokens[kTokenCount] = {
   // kAllowUnusedUnsafe
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 6},
-  {VELTO_IDENT, 0, 0, 0, 1771, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1976, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
-  {VELTO_IDENT, 0, 0, 0, 1779, 13, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1984, 13, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kAllowTransmute
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9},
-  {VELTO_IDENT, 0, 0, 0, 1800, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2005, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8},
-  {VELTO_IDENT, 0, 0, 0, 1808, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2013, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1818, 20, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2023, 20, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kUnsafe
-  {VELTO_IDENT, 0, 0, 0, 1842, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2047, 6, 0, 0, 0, 0, 0},
   // kTransmuteHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1853, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2058, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1862, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2067, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1875, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2080, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -683,13 +742,13 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1894, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2099, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1903, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2108, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1916, 18, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2121, 18, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -700,8 +759,9 @@ extern const velto_token kTokens[kTokenCount] = {
 extern const uint8_t kGroups[kGroupCount] = {
   0, 2, 4, 7, 15, 20, 2, 1, 2, 0, 1, 3, 5, 6, 7, 9, 11, 13, 14, 45, 79, 81, 0, 2,
   4, 6, 7, 20, 21, 24, 47, 49, 1, 4, 17, 18, 19, 1, 3, 6, 15, 21, 1, 5, 18, 19, 20, 21,
-  10, 16, 0, 0, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4, 6, 1, 3, 5, 6, 19, 20, 0, 0, 1,
-  1, 3, 0, 6, 0, 1, 0, 0, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 0, 1,
+  10, 16, 0, 0, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4, 6, 1, 3, 5, 6, 19, 20, 16, 18, 20,
+  22, 23, 4, 0, 0, 1, 1, 3, 0, 6, 0, 1, 0, 0, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8,
+  9, 0, 0, 0, 1,
 };
 #endif
 // clang-format on

@@ -22,6 +22,8 @@
 #define VELTO_RT_SAME_LAYOUT_UNSIZED VELTO_RT_PRIVATE " :: SameLayoutUnsized"
 #define VELTO_RT_SAME_LAYOUT VELTO_RT_PRIVATE " :: SameLayout"
 #define VELTO_RT_REFERENCE "REFERENCE"
+#define VELTO_RT_EXACT "EXACT"
+#define VELTO_RT_EXACT_LAYOUT "__exact_layout"
 #define VELTO_RT_CUSTOM_FIELD VELTO_RT_PRIVATE " :: custom_field"
 #define VELTO_RT_VELTO_CUSTOM_TRAIT VELTO_RT_PRIVATE " :: VeltoCustom"
 #define VELTO_RT_CURRENT_CRATE_NAME "CurrentCrate" // the associated type

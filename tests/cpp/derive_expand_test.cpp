@@ -347,6 +347,10 @@ TEST(DeriveVeltoCustom, WithTrivialField) {
           use :: velto :: __private :: SameLayoutUnsized ;
           let ( ) = :: velto :: __private :: SameLayout :: < Self , str > :: REFERENCE ;
         } ;
+        const __exact_layout : :: core :: option :: Option < bool > = {
+          # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
+          :: velto :: __private :: SameLayout :: < Self , str > :: EXACT
+        } ;
       }
     } ;
   )"));
@@ -372,6 +376,10 @@ TEST(DeriveVeltoCustom, Visibility) {
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
               let ( ) = :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ;
             } ;
+            const __exact_layout : :: core :: option :: Option < bool > = {
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
+              :: velto :: __private :: SameLayout :: < Self , u32 > :: EXACT
+            } ;
           }
         } ;
       )"},
@@ -387,6 +395,10 @@ TEST(DeriveVeltoCustom, Visibility) {
               } ;
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
               let ( ) = :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ;
+            } ;
+            const __exact_layout : :: core :: option :: Option < bool > = {
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
+              :: velto :: __private :: SameLayout :: < Self , u32 > :: EXACT
             } ;
           }
         } ;
@@ -406,6 +418,10 @@ TEST(DeriveVeltoCustom, Visibility) {
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
               let ( ) = :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ;
             } ;
+            const __exact_layout : :: core :: option :: Option < bool > = {
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
+              :: velto :: __private :: SameLayout :: < Self , u32 > :: EXACT
+            } ;
           }
         } ;
       )"},
@@ -424,7 +440,7 @@ TEST(DeriveVeltoCustom, InputTokensKeepTheirSpans) {
   Expanded e = expand("#[repr(C)] pub(crate) struct Id(#[trivial] Tag, u32);", expand_velto_custom);
   ASSERT_TRUE(e.ok) << e.text;
   EXPECT_EQ(e.reused, (std::vector<std::string>{"pub@1:12", "( crate )@1:15-1:21", "u32@1:49", "Id@1:30", "Tag@1:44",
-                                                "Tag@1:44", "u32@1:49"}));
+                                                "Tag@1:44", "u32@1:49", "u32@1:49"}));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
 }
 
@@ -474,10 +490,13 @@ TEST(DeriveCratePath, PathTokensCarryTheirSpans) {
   EXPECT_EQ(foreign, (std::set<std::string>{"0@1:17", "1@1:17"})); // identifiers and `::`
   Expanded path = expand("#[velto(crate = f::v)] #[repr(C)] struct S(u8);", expand_velto_custom);
   ASSERT_TRUE(path.ok) << path.text;
-  // The trait path, then the pins' `custom_field` and the two paths of the compile-time layout check.
-  EXPECT_EQ(path.reused, (std::vector<std::string>{"f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "S@1:42",
-                                                   "f@1:17", ":@1:18", ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",
-                                                   "v@1:20", "f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44"}));
+  // The trait path, then the pins' `custom_field` and the two paths of each compile-time layout
+  // constant.
+  EXPECT_EQ(path.reused,
+            (std::vector<std::string>{"f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "S@1:42", "f@1:17",
+                                      ":@1:18", ":@1:19", "v@1:20", "f@1:17", ":@1:18",  ":@1:19", "v@1:20",
+                                      "f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "f@1:17", ":@1:18",
+                                      ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",  "v@1:20", "u8@1:44"}));
   EXPECT_TRUE(path.foreign.empty()) << testing::PrintToString(path.foreign);
 }
 

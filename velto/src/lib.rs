@@ -201,7 +201,7 @@
 //! | --- | --- | --- |
 //! | `&F` to `&T`, `&mut F` to `&mut T` (also `F` unsized: `str`, `[E]`, `dyn Trait`) | `T` is laid out as `F` (one field of type `F`, trivial fields zero-sized with alignment 1 and free to make); the result borrows no longer than the argument | the derive (representation, fields), the trivial-field constant, the borrow checker (`SameKind`), and a measurement of both pointees on every cast |
 //! | `&[F]` to `&[T]`, `&mut [F]` to `&mut [T]`, `&[F; N]` to `&[T; N]` and `&mut` | as above, and `T` has `F`'s size and no greater alignment, so every element stays in place | the same, and a compile-time element check |
-//! | `Box`, `Rc`, `Arc` of `F` to the same of `T` | the allocation, made for `F`, is freed as one for `T`: the same size *and* alignment (no `packed`); converted through `into_raw` and `from_raw` | a compile-time check for a sized `F`; for `str` and `[E]` a measurement before the cast |
+//! | `Box`, `Rc`, `Arc` of `F` to the same of `T`, for every `F` a reference cast takes: sized, `str`, `[E]`, `dyn Trait` (`Box<dyn Speak + Send + 'a>`, its auto traits and lifetime bound written as in the field), a struct of one's own (`Box<Name>` to `Box<Username>`) | the allocation, made for `F`, is freed as one for `T`: the same size *and* alignment (no `packed`); `T`'s pointer keeps `F`'s metadata, so a `dyn` field keeps its vtable and a counted pointer its strong and weak counts; converted through `into_raw` and `from_raw` | the derive and the trivial-field constant as above, the type checker (the field type, auto traits and lifetimes included, must be the struct's), the borrow checker, the derive's layout constant for a sized struct (when the cast is compiled), and a measurement of both pointees before the cast, which panics, dropping the argument, when they differ |
 //! | `Box`, `Rc`, `Arc` of `[F]` to the same of `[T]`, and `Vec<F>` to `Vec<T>` | as above, per element; a `Vec` keeps its length and capacity (`from_raw_parts`) | a compile-time element check |
 //! | `Option` of any pair above | `None` stays `None`, `Some` is cast as its pointer | as for the pointer |
 //!
@@ -214,8 +214,10 @@
 //!
 //! Casts of `Box`, `Rc`, `Arc` and `Vec` need the default feature `alloc`;
 //! with `default-features = false` the crate needs no allocator. The
-//! direction is always field to struct: a cast back would need a second
-//! relation that conflicts with the first.
+//! direction is always field to struct: a cast back (`&[UserId]` to
+//! `&[u32]`) would need a second relation, `&T` to `&F` beside `&F` to `&T`,
+//! that the compiler cannot keep apart from the first: to its coherence
+//! check, `A: VeltoCustom<B>` and `B: VeltoCustom<A>` may both hold.
 //!
 //! A declaration whose argument type is written `&...` or `&mut ...` gets a
 //! body that reborrows the argument, so any lifetime works, and it may be a
@@ -255,10 +257,30 @@
 //! #[velto_custom]
 //! fn readings(values: &[f64]) -> &[Celsius];
 //!
+//! /// A plugin, boxed as any other: the struct keeps the trait's vtable.
+//! pub trait Plugin {
+//!     fn name(&self) -> &str;
+//! }
+//!
+//! #[derive(VeltoCustom)]
+//! #[repr(transparent)]
+//! pub struct Loaded(dyn Plugin + Send);
+//!
+//! #[velto_custom]
+//! fn loaded(p: Box<dyn Plugin + Send>) -> Box<Loaded>;
+//!
+//! struct Hello;
+//! impl Plugin for Hello {
+//!     fn name(&self) -> &str {
+//!         "hello"
+//!     }
+//! }
+//!
 //! assert!(Name::new("").is_none());
 //! let name = Name::interned(Rc::from("ferris")).unwrap();
 //! assert_eq!(&name.0, "ferris");
 //! assert_eq!(readings(&[21.5, 22.0])[1].0, 22.0);
+//! assert_eq!(loaded(Box::new(Hello)).0.name(), "hello");
 //! ```
 //!
 //! # What is refused, and when
@@ -276,7 +298,8 @@
 //! | the same for a struct whose size is not known where its impl is written (an unsized field, or a struct generic over a `?Sized` field type), for a cast function | the cast function itself, before it returns | at run time in every profile, as a panic; a `const fn` cast evaluated at compile time stops the build (`E0080`) |
 //! | a derive input that uses the name `VeltoCurrentCrate` (`VeltoCustom` only) | the derive itself, at the name | `cargo check` and `cargo build` |
 //! | pointers of two families (`Box` to `Rc`, `&` to `Box`), `&` made `&mut` inside a slice or an `Option`, a longer borrow inside an `Option` | the type checker or the borrow checker, with velto's message at the declaration | `cargo check` and `cargo build` |
-//! | an owned cast (`Box`, `Rc`, `Arc`, `Vec`) to a `packed` struct, or elements of another size | constant evaluation of the cast (`E0080`) | `cargo build`, once the cast is compiled; for `Box<str>`-like pairs a panic of the cast |
+//! | an owned cast (`Box`, `Rc`, `Arc`, `Vec`) to a `packed` struct, or elements of another size | constant evaluation of the cast (`E0080`) for `Vec`, element-wise `Box`, `Rc`, `Arc` of `[F]`, and a pointer to a sized struct's field (`Box<u32>` to `Box<Packed>`); a panic of the cast where the layout is only known on the value (`Box<str>`, `Box<dyn Trait>`, a struct generic over a `?Sized` field type) | `cargo build`, once the cast is compiled; the panic at run time, before the pointer is converted |
+//! | a `dyn Trait` field with other auto traits (`Box<dyn Speak>` to a struct over `dyn Speak + Send`), or a longer lifetime bound (`Box<dyn Speak + 'a>` to `Box<Obj<'static>>`) | the type checker with velto's message, or for the lifetime the borrow checker, at the declaration | `cargo check` and `cargo build` |
 //! | an owned cast without the `alloc` feature | the type checker, naming the feature | `cargo check` and `cargo build` |
 //!
 //! # Limits

@@ -454,10 +454,15 @@ impl Item {
             assert,
             "            #[allow(unused_imports)]
             use ::velto::__private::SameLayoutUnsized;
-            let () = ::velto::__private::SameLayout::<Self, {}>::REFERENCE;
+            let () = ::velto::__private::SameLayout::<Self, {ty}>::REFERENCE;
+        }};
+        const __exact_layout: ::core::option::Option<bool> = {{
+            #[allow(unused_imports)]
+            use ::velto::__private::SameLayoutUnsized;
+            ::velto::__private::SameLayout::<Self, {ty}>::EXACT
         }};
 ",
-            input(&self.field_ty)
+            ty = input(&self.field_ty)
         );
         format!(
             "const _: () = {{

@@ -297,6 +297,11 @@ fn expand_velto_custom(input: &DeriveInput) -> Result<TokenStream2> {
             use ::velto::__private::SameLayoutUnsized;
             let () = ::velto::__private::SameLayout::<Self, #field_ty>::REFERENCE;
         };
+        const __exact_layout: ::core::option::Option<bool> = {
+            #[allow(unused_imports)]
+            use ::velto::__private::SameLayoutUnsized;
+            ::velto::__private::SameLayout::<Self, #field_ty>::EXACT
+        };
     };
     Ok(quote! {
         const _: () = {

@@ -1,10 +1,14 @@
-//! Casts of owning pointers: `Box`, `Rc` and `Arc` of a sized field type, of `str` and of a slice
-//! (to a struct over it, or element-wise to a slice of structs), and `Vec`.
+//! Casts of owning pointers: `Box`, `Rc` and `Arc` of any field type, sized or not (`str`, a
+//! slice, a `dyn Trait`, a struct of the user's), to the struct over it, and of a slice
+//! element-wise to a slice of structs; and `Vec`.
 //!
 //! An owning pointer frees its allocation with the layout of its own pointee, so the struct must
-//! have exactly the size and the alignment of its field (a `packed` struct does not). Sized pairs
-//! are checked when the cast is compiled, unsized ones by measuring the value before the cast.
-//! Every conversion goes through the pointer's documented raw-pointer API.
+//! have exactly the size and the alignment of its field (a `packed` struct does not). Element-wise
+//! pairs are checked when the cast is compiled; a pointer to the field is measured on the value
+//! before the cast, whatever the field type, since a pair generic over `F: ?Sized` cannot tell a
+//! sized field from an unsized one. The derive, which can, tells it through
+//! `VeltoCustom::__exact_layout`, so that a sized struct is refused when the cast is compiled as
+//! well. Every conversion goes through the pointer's documented raw-pointer API.
 
 use super::{sealed, Cast, Owned, VeltoCustom};
 use alloc::boxed::Box;
@@ -37,6 +41,14 @@ fn check_owned_measured<F: ?Sized, T: ?Sized>(source: &F) {
     }
 }
 
+/// Refuses at compile time, where the derive could tell (a sized struct), an owned cast to a
+/// struct that does not have exactly its field's size and alignment.
+const fn refuse_inexact(exact: Option<bool>) {
+    if let Some(false) = exact {
+        owned_refused();
+    }
+}
+
 #[cold]
 #[track_caller]
 const fn owned_refused() -> ! {
@@ -59,31 +71,24 @@ unsafe fn retype<F: ?Sized, T: ?Sized>(p: *mut F) -> *mut T {
     unsafe { core::mem::transmute_copy::<*mut F, *mut T>(&p) }
 }
 
-/// One family of owning pointers: a sized field, `str`, a slice to a struct over it, and a slice
+/// One family of owning pointers: the field to the struct, for every field type, and a slice
 /// element-wise. `$into_raw` and `$from_raw` are the family's raw-pointer API.
+///
+/// The two pairs cannot overlap: the first one at `$ptr<[F]> => $ptr<[T]>` would need
+/// `[T]: VeltoCustom<[F]>`, which no crate can implement (neither slice is a type of its own).
 macro_rules! owned_pairs {
     ($ptr:ident, $into_raw:path, $from_raw:path) => {
         cast_pairs! {
-            [F, T: VeltoCustom<F>] $ptr<F> => $ptr<T>, field F,
-                kind (Owned, Owned), pointees F => T, check { assert_same_owned::<F, T>() },
+            [F: ?Sized, T: ?Sized + VeltoCustom<F>] $ptr<F> => $ptr<T>, field F,
+                kind (Owned, Owned), pointees F => T,
+                check { refuse_inexact(<T as VeltoCustom<F>>::__exact_layout) },
                 convert(from) {
-                    // SAFETY: the same size and alignment (checked when compiled), so the
-                    // allocation is one for `T`; see `VeltoCustom`.
+                    check_owned_measured::<F, T>(&*from);
+                    // SAFETY: the same size and alignment (measured above), and `*mut T` has the
+                    // metadata of `*mut F` (`T`'s one non-trivial field, its last when unsized, is
+                    // an `F`), so the allocation is one for `T` and a `dyn` field keeps its
+                    // vtable; see `VeltoCustom`.
                     unsafe { $from_raw(retype::<F, T>($into_raw(from) as *mut F) as _) }
-                };
-            [T: ?Sized + VeltoCustom<str>] $ptr<str> => $ptr<T>, field str,
-                kind (Owned, Owned), pointees str => T, check {},
-                convert(from) {
-                    check_owned_measured::<str, T>(&*from);
-                    // SAFETY: the same size and alignment (measured above); see `VeltoCustom`.
-                    unsafe { $from_raw(retype::<str, T>($into_raw(from) as *mut str) as _) }
-                };
-            [E, T: ?Sized + VeltoCustom<[E]>] $ptr<[E]> => $ptr<T>, field [E],
-                kind (Owned, Owned), pointees [E] => T, check {},
-                convert(from) {
-                    check_owned_measured::<[E], T>(&*from);
-                    // SAFETY: the same size and alignment (measured above); see `VeltoCustom`.
-                    unsafe { $from_raw(retype::<[E], T>($into_raw(from) as *mut [E]) as _) }
                 };
             [F, T: VeltoCustom<F>] $ptr<[F]> => $ptr<[T]>, field F,
                 kind (Owned, Owned), pointees [F] => [T], check { assert_same_owned::<F, T>() },
