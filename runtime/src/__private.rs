@@ -8,48 +8,26 @@
 use core::marker::PhantomData;
 use core::mem::{align_of, align_of_val, size_of, size_of_val, ManuallyDrop};
 
-/// The sealed half of [`Trivial`](crate::Trivial) that
-/// [`assert_trivial`] asks for: see there.
-#[doc(hidden)]
-#[diagnostic::on_unimplemented(
-    message = "`{Self}` cannot be the type of a trivial field: a cast would make a value of it \
-               that no code constructed",
-    label = "`{Self}` is not a trivial type",
-    note = "a trivial field's type must be `PhantomData<_>`, `PhantomPinned`, `()`, `[_; 0]`, a \
-            tuple of these, or a marker type of your own with `unsafe impl velto::Trivial for \
-            Type {{}}`"
-)]
-pub trait IsTrivial: sealed::Trivial {}
-
-#[diagnostic::do_not_recommend]
-impl<T: ?Sized + crate::Trivial> IsTrivial for T {}
-
-/// Refuses a type that cannot be a trivial field: one that is not zero-sized
-/// with alignment 1, that has no value, or that not every crate may create
-/// (see [`Trivial`](crate::Trivial)).
+/// Refuses a type that cannot be a trivial field by its layout: one that is
+/// not zero-sized with alignment 1, or that has no value. That it is a type
+/// any crate may create ([`Trivial`](crate::Trivial)) is checked once per
+/// field, where the derive pins the field ([`trivial_field`]).
 ///
-/// The derives call `assert_trivial::<T>()` for every trivial field type `T`.
-/// A trivial field of any other layout would shift or enlarge the struct
-/// relative to its one real field, so the cast would yield a misaligned or
-/// wrongly sized reference; a field of an uninhabited type would make the
-/// struct a value that cannot exist.
+/// `#[derive(Velto)]` calls `assert_trivial::<T>()` for every trivial field
+/// type `T`. A trivial field of any other layout would shift or enlarge the
+/// struct relative to its one real field, so the cast would yield a
+/// misaligned or wrongly sized reference; a field of an uninhabited type
+/// would make the struct a value that cannot exist.
 ///
-/// The [`Trivial`](crate::Trivial) bound is checked where the call is
-/// type-checked, so `cargo check` reports it. The layout and inhabitedness checks are an
-/// inline `const { ... }` block, evaluated once per instantiation:
-///
-/// - `#[derive(Velto)]` calls it inside an `if false { ... }` block of
-///   `velto` and `velto_mut`. The compiler evaluates the constants of every
-///   function that a codegen'd function *mentions*, reachable or not: the
-///   list of mentioned items is taken before any optimisation removes the
-///   dead branch, so the failure is reported in debug and release builds
-///   alike, as soon as a cast is compiled. Those functions are not `const`,
-///   so every cast of theirs is codegen'd.
-/// - `#[derive(VeltoCustom)]` calls it in the initializer of the associated
-///   constant `__static_assert` of its impl. Every cast function evaluates
-///   that constant through [`transmute`], whether it is compiled or only
-///   evaluated at compile time (a `const fn` cast in a `static`), so the
-///   checks hold for both.
+/// The checks are an inline `const { ... }` block, evaluated once per
+/// instantiation. The derive calls it inside an `if false { ... }` block of
+/// `velto` and `velto_mut`. The compiler evaluates the constants of every
+/// function that a codegen'd function *mentions*, reachable or not: the list
+/// of mentioned items is taken before any optimisation removes the dead
+/// branch, so the failure is reported in debug and release builds alike, as
+/// soon as a cast is compiled. Those functions are not `const`, so every cast
+/// of theirs is codegen'd. (`#[derive(VeltoCustom)]` evaluates its checks in a
+/// constant, with [`check_trivial`].)
 ///
 /// ```
 /// use core::marker::{PhantomData, PhantomPinned};
@@ -91,6 +69,50 @@ impl<T: ?Sized + crate::Trivial> IsTrivial for T {}
 ///     velto::__private::assert_trivial::<Never>();
 /// }
 /// ```
+#[inline(always)]
+pub const fn assert_trivial<T>() {
+    const { check_trivial::<T>() }
+}
+
+/// The checks of [`assert_trivial`], run where it is called: in a constant,
+/// the build stops at the caller's line (`#[track_caller]`), which in the
+/// code that `#[derive(VeltoCustom)]` writes is the derive. Called at run
+/// time, it panics instead; it makes a value of `T` only when `T` is
+/// zero-sized, and drops none, so it is sound for every `T`.
+///
+/// ```
+/// const CHECKED: () = velto::__private::check_trivial::<core::marker::PhantomPinned>();
+/// ```
+///
+/// ```compile_fail,E0080
+/// struct Wide(u8);
+/// const CHECKED: () = velto::__private::check_trivial::<Wide>();
+/// ```
+#[track_caller]
+pub const fn check_trivial<T>() {
+    if size_of::<T>() != 0 || align_of::<T>() != 1 {
+        panic!(
+            "velto: a trivial field must be zero-sized with alignment 1: a field marked \
+             `#[trivial]`, or of a type named `PhantomData`, `PhantomPinned` or `()`, takes space \
+             or raises the alignment"
+        );
+    }
+    // A zero-sized type is valid as no bytes exactly when it has a value at all: constant
+    // evaluation refuses to make a value of an uninhabited type, and at run time `zeroed` panics.
+    // SAFETY: `T` is zero-sized, so its only requirement is to have a value, which `zeroed` checks.
+    core::mem::forget(unsafe { core::mem::zeroed::<T>() });
+}
+
+/// Type-checks that a trivial field has exactly the type `T` that the derive
+/// read (see [`custom_field`] for how), and that `T` is a type any crate may
+/// make ([`Trivial`](crate::Trivial)). Both derives call it once per trivial
+/// field, inside the closure that pins the struct's fields.
+///
+/// ```
+/// let _ = |tag: &mut core::marker::PhantomPinned| {
+///     velto::__private::trivial_field::<core::marker::PhantomPinned>(&mut &raw mut *tag)
+/// };
+/// ```
 ///
 /// ```compile_fail,E0277
 /// // `Default` is no proof: its `default` may check what a cast would skip.
@@ -102,23 +124,10 @@ impl<T: ?Sized + crate::Trivial> IsTrivial for T {}
 ///         }
 ///     }
 /// }
-/// velto::__private::assert_trivial::<gate::Token>();
+/// let _ = |token: &mut gate::Token| velto::__private::trivial_field::<gate::Token>(&mut &raw mut *token);
 /// ```
 #[inline(always)]
-pub const fn assert_trivial<T: IsTrivial>() {
-    const {
-        if size_of::<T>() != 0 || align_of::<T>() != 1 {
-            panic!(
-                "velto: a trivial field must be zero-sized with alignment 1; \
-                 the type refused is the `T` of the `assert_trivial::<T>` named below"
-            );
-        }
-        // A zero-sized type is valid as no bytes exactly when it has a value at all, and
-        // constant evaluation refuses to make a value of an uninhabited type.
-        // SAFETY: evaluated at compile time only; an uninhabited `T` stops the build here.
-        core::mem::forget(unsafe { core::mem::zeroed::<T>() });
-    }
-}
+pub fn trivial_field<T: crate::Trivial>(_field: &mut *mut T) {}
 
 /// The size and alignment of `T`, as `Some` for a sized type and `None` for
 /// an unsized one.
@@ -247,47 +256,43 @@ pub fn assert_layout<S: ?Sized, F: ?Sized>(
 /// paths name constants that check nothing for a struct whose size is not
 /// known where they are written (as [`Layout`] does for its constants).
 ///
-/// The generated `Velto` impl evaluates [`SameLayout::REFERENCE`] in an
-/// inline constant of both of its functions, so every profile refuses a
-/// struct whose layout an attribute macro changed after the derive read it
-/// (a `repr(align)`, a `repr` without `transparent` or `C` that reorders),
-/// once a cast is compiled. `#[derive(VeltoCustom)]` evaluates it in its
-/// `__static_assert`, which every cast evaluates.
+/// The generated `Velto` impl hands [`SameLayout::REFERENCE`] to
+/// [`assert_fits`] in an inline constant of both of its functions, so every
+/// profile refuses a struct whose layout an attribute macro changed after
+/// the derive read it (a `repr(align)`, a `repr` without `transparent` or `C`
+/// that reorders), once a cast is compiled. `#[derive(VeltoCustom)]` does so
+/// in its `__static_assert`, which every cast evaluates, and writes
+/// [`SameLayout::EXACT`] for the owned casts.
 ///
 /// ```
 /// use velto::__private::{SameLayout, SameLayoutUnsized};
 ///
 /// #[repr(C, packed)]
 /// struct Packed(u32);
-/// let () = SameLayout::<Packed, u32>::REFERENCE;
-/// // Unsized: nothing to check at compile time.
-/// let () = SameLayout::<[u8], [u8]>::REFERENCE;
+/// assert_eq!(SameLayout::<Packed, u32>::REFERENCE, Some(true));
+/// assert_eq!(SameLayout::<Packed, u32>::EXACT, Some(false));
+/// // Unsized: not known at compile time.
+/// assert_eq!(SameLayout::<[u8], [u8]>::REFERENCE, None);
 /// ```
 ///
 /// ```compile_fail,E0080
-/// use velto::__private::SameLayout;
+/// use velto::__private::{assert_fits, SameLayout};
 ///
 /// #[repr(C, align(8))]
 /// struct Aligned(u32);
-/// let () = const { SameLayout::<Aligned, u32>::REFERENCE };
+/// const CHECKED: () = assert_fits(SameLayout::<Aligned, u32>::REFERENCE);
 /// ```
 pub struct SameLayout<S: ?Sized, F: ?Sized>(PhantomData<(*const S, *const F)>);
 
 impl<S, F> SameLayout<S, F> {
-    /// Fails to evaluate unless a reference to `F` may be read as one to
-    /// `S`: the same size, and no greater alignment.
-    pub const REFERENCE: () =
-        if size_of::<S>() != size_of::<F>() || align_of::<S>() > align_of::<F>() {
-            panic!(
-                "velto: the struct does not have the size of its field, or needs a greater \
-                 alignment: a trivial field takes space or raises the alignment, or an attribute \
-                 macro changed the struct's `repr` after the derive read it"
-            )
-        };
+    /// Whether a reference to `F` may be read as one to `S`: the same size,
+    /// and no greater alignment. `Some` for a sized struct, `None` (through
+    /// [`SameLayoutUnsized`]) where it is only known on the value.
+    pub const REFERENCE: Option<bool> =
+        Some(size_of::<S>() == size_of::<F>() && align_of::<S>() <= align_of::<F>());
 
     /// Whether an allocation made for `F` may be freed as one for `S`: the
-    /// same size and the same alignment. `Some` for a sized struct, `None`
-    /// (through [`SameLayoutUnsized`]) where it is only known on the value.
+    /// same size and the same alignment, likewise.
     pub const EXACT: Option<bool> =
         Some(size_of::<S>() == size_of::<F>() && align_of::<S>() == align_of::<F>());
 }
@@ -295,13 +300,27 @@ impl<S, F> SameLayout<S, F> {
 /// The fallback constants of [`SameLayout`] for a struct of unknown size.
 #[doc(hidden)]
 pub trait SameLayoutUnsized {
-    /// Checks nothing.
-    const REFERENCE: () = ();
+    /// Not known.
+    const REFERENCE: Option<bool> = None;
     /// Not known.
     const EXACT: Option<bool> = None;
 }
 
 impl<S: ?Sized, F: ?Sized> SameLayoutUnsized for SameLayout<S, F> {}
+
+/// Refuses [`SameLayout::REFERENCE`] when it is `Some(false)`: in a
+/// constant, the build stops at the caller's line (`#[track_caller]`), which
+/// in the code that the derives write is the derive.
+#[track_caller]
+pub const fn assert_fits(reference: Option<bool>) {
+    if let Some(false) = reference {
+        panic!(
+            "velto: the struct does not have the size of its field, or needs a greater \
+             alignment: a trivial field takes space or raises the alignment, or an attribute \
+             macro changed the struct's `repr` after the derive read it"
+        )
+    }
+}
 
 /// Type-checks that `field` points at a field of the type that the
 /// [`VeltoCustom`] implementation of `S` names, with the same lifetimes.
@@ -369,8 +388,9 @@ fn layout_mismatch(name: &str, field: &str, [size_s, align_s, size_f, align_f]: 
 /// - `Self` is a `#[repr(transparent)]` or `#[repr(C)]` struct (`packed`
 ///   allowed) with one field of type `From` and only trivial fields besides
 ///   it;
-/// - `__static_assert` calls [`assert_trivial`] for the type of every
-///   trivial field when it is evaluated;
+/// - `__static_assert` calls [`check_trivial`] for the type of every
+///   trivial field when it is evaluated, and its body type-checks that each
+///   of them is [`Trivial`](crate::Trivial);
 /// - `CurrentCrate` is a struct without fields, marked `#[non_exhaustive]`,
 ///   declared in the crate of `Self`, and named nowhere else: whoever can
 ///   write `CurrentCrate {}` may cast to `Self` past its constructors.
@@ -414,9 +434,9 @@ pub unsafe trait VeltoCustom<From: ?Sized> {
     /// functions in the crate that owns the struct and its invariants.
     type CurrentCrate;
 
-    /// Evaluates the struct's trivial-field assertions (see
-    /// [`assert_trivial`]); the derive overrides this default only when the
-    /// struct has trivial fields. Every cast function evaluates it through
+    /// Evaluates the struct's checks: the pinned fields, the trivial-field
+    /// assertions (see [`check_trivial`]) and the layout of a sized struct
+    /// ([`assert_fits`]). Every cast function evaluates it through
     /// [`transmute`], at compile time.
     #[allow(non_upper_case_globals)]
     const __static_assert: () = ();
@@ -431,10 +451,6 @@ pub unsafe trait VeltoCustom<From: ?Sized> {
 }
 
 mod sealed {
-    /// Implemented exactly where [`crate::Trivial`] is.
-    pub trait Trivial {}
-    impl<T: ?Sized + crate::Trivial> Trivial for T {}
-
     /// Implemented exactly where [`super::Cast`] is, so no crate but this one
     /// can implement that trait.
     pub trait Cast<To> {}
@@ -959,7 +975,7 @@ pub type CurrentCrate<From, To> = <From as Cast<To>>::CurrentCrate;
 /// in the initializer of a `static`):
 ///
 /// - An inline constant evaluates the struct's `__static_assert`, and with
-///   it the [`assert_trivial`] checks of its trivial fields. A failure stops
+///   it the [`check_trivial`] checks of its trivial fields. A failure stops
 ///   the build (`E0080`) once the cast is compiled or evaluated.
 /// - The struct's size must equal its field's and its alignment must not
 ///   exceed the field's. For a sized struct `__static_assert` checks this

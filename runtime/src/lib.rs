@@ -104,6 +104,14 @@ pub trait Velto {
 /// capability token (a private field, or a `Default` that checks a
 /// precondition) must not implement it, and neither may a type that holds
 /// one.
+#[diagnostic::on_unimplemented(
+    message = "`{Self}` cannot be the type of a trivial field: a cast would make a value of it \
+               that no code constructed",
+    label = "`{Self}` is not a trivial type",
+    note = "a trivial field's type must be `PhantomData<_>`, `PhantomPinned`, `()`, `[_; 0]`, a \
+            tuple of these, or a marker type of your own with `unsafe impl velto::Trivial for \
+            Type {{}}`"
+)]
 pub unsafe trait Trivial {}
 
 // SAFETY: a `PhantomData` holds nothing, of any type.

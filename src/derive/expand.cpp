@@ -38,10 +38,12 @@ Checked expand_analyse(const DeriveInput& input, ExpandParts& parts) {
   return success();
 }
 
-// `::velto::__private::assert_trivial::<T>();` for each trivial field type.
-void expand_trivial_asserts(TokenStream& out, const TokenView& in, Slice<const Type*> types) {
+// `::velto::__private::assert_trivial::<T>();` for each trivial field type, or the same call of
+// `check_trivial` with `head` kCheckTrivial.
+void expand_trivial_asserts(TokenStream& out, const TokenView& in, Slice<const Type*> types,
+                            RunView head = kAssertTrivial) {
   for (const Type* ty : types) {
-    put(out, kAssertTrivial);
+    put(out, head);
     print(out, in, *ty);
     put(out, kAssertTrivialEnd);
   }
@@ -101,25 +103,30 @@ void expand_field_pins(TokenStream& out, const TokenView& in, const ExpandParts&
       print(out, in, field.ty);
       put(out, kPinTrivialTail);
       expand_field_member(out, field, index);
-      put(out, kPinEnd);
+      put(out, kPinCustomEnd);
     }
     ++index;
   }
   put(out, kPinClose);
 }
 
-// `#[inline] fn velto(_from: &Self::From) -> &Self { ... }` and its `mut` twin; the debug-build
-// layout check, the compile-time one and the trivial-field block stand in both, so that a program
-// calling only one of them still has its fields checked. The pins are type-checked once, in
-// `velto`.
+// `#[inline] fn velto(_from: &Self::From) -> &Self { ... }` with the trivial-field block, the
+// debug-build layout check, the compile-time one and the field pins, and its `mut` twin with the
+// debug-build check and a call of `velto` in dead code: the compiler evaluates the constants of
+// every function that a compiled one mentions, so a program that only ever calls `velto_mut` has
+// `velto`'s checks made as well, and each failed check is reported once, not once per function.
 void expand_cast_fn(TokenStream& out, const TokenView& in, bool mut, Str name, const ExpandParts& parts) {
   put(out, mut ? RunView(kVeltoMutHead) : RunView(kVeltoHead));
-  expand_trivial_block(out, in, parts.trivial);
+  if (!mut) expand_trivial_block(out, in, parts.trivial);
   put(out, kLayoutHead);
   out.string(name, kCallSite);
   put(out, kLayoutTail);
-  put(out, kSameLayout);
-  if (!mut) expand_field_pins(out, in, parts, PinFor::Velto);
+  if (mut) {
+    put(out, kVeltoMutChecks);
+  } else {
+    put(out, kSameLayout);
+    expand_field_pins(out, in, parts, PinFor::Velto);
+  }
   put(out, mut ? RunView(kVeltoMutBody) : RunView(kVeltoBody));
 }
 
@@ -170,7 +177,7 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   // cast that is only ever evaluated at compile time as well as for one that is compiled.
   put(out, kStaticAssert);
   expand_field_pins(out, input.tokens, parts, PinFor::Custom);
-  expand_trivial_asserts(out, input.tokens, parts.trivial);
+  expand_trivial_asserts(out, input.tokens, parts.trivial, kCheckTrivial);
   put(out, kCustomSameLayout);
   print(out, input.tokens, *parts.field_ty);
   put(out, kCustomSameLayoutEnd);

@@ -14,8 +14,7 @@
 // clang-format off
 
 // The Velto derive, in the order it writes them. `<...>` is what the input gives, `[...]` what
-// only some inputs get, and the function is written twice, as `velto` and as `velto_mut` (with
-// `&mut`, `*mut` and the impl's closing brace):
+// only some inputs get:
 //
 //   impl <impl generics> ::velto::Velto for <name><type generics> <where clause> {
 //     type From = <field type>;
@@ -28,11 +27,22 @@
 //           ...::<Self>::ALIGN, ...::<Self::From>::ALIGN, );
 //       }
 //       { #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
-//         let () = const { ::velto::__private::SameLayout::<Self, Self::From>::REFERENCE }; }
-//       [velto only: the field pins below]
+//         let () = const {
+//           ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, Self::From>::REFERENCE)
+//         }; }
+//       <the field pins below>
 //       unsafe { &*(_from as *const Self::From as *const Self) }
 //     }
+//     #[inline] fn velto_mut(_from: &mut Self::From) -> &mut Self {
+//       #[cfg(debug_assertions)] { ... as above ... }
+//       if false { let _ = <Self as ::velto::Velto>::velto(_from); }
+//       unsafe { &mut *(_from as *mut Self::From as *mut Self) }
+//     }
 //   }
+//
+// `velto_mut` mentions `velto` instead of repeating its checks: the compiler evaluates the
+// constants of every function that a compiled one mentions, so they hold for both, each reported
+// once.
 #define VELTO_RUNS_VELTO(X) \
   X(kImpl, "impl") \
   X(kVeltoFor, VELTO_RT_VELTO_TRAIT " for") \
@@ -44,9 +54,10 @@
   X(kClose, "}") \
   X(kLayoutHead, "# [ cfg ( debug_assertions ) ] { # [ allow ( unused_imports ) ] use " VELTO_RT_LAYOUT_UNSIZED " ; " VELTO_RT_ASSERT_LAYOUT " :: < Self , Self :: " VELTO_RT_FROM " > (") \
   X(kLayoutTail, ", " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_ALIGN " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_ALIGN " , ) ; }") \
-  X(kSameLayout, "{ # [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; let ( ) = const { " VELTO_RT_SAME_LAYOUT " :: < Self , Self :: " VELTO_RT_FROM " > :: " VELTO_RT_REFERENCE " } ; }") \
+  X(kSameLayout, "{ # [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; let ( ) = const { " VELTO_RT_ASSERT_FITS " ( " VELTO_RT_SAME_LAYOUT " :: < Self , Self :: " VELTO_RT_FROM " > :: " VELTO_RT_REFERENCE " ) } ; }") \
   X(kVeltoBody, "unsafe { & * ( _from as * const Self :: " VELTO_RT_FROM " as * const Self ) } }") \
   X(kVeltoMutHead, "# [ inline ] fn " VELTO_RT_VELTO_MUT " ( _from : & mut Self :: " VELTO_RT_FROM " ) -> & mut Self {") \
+  X(kVeltoMutChecks, "if false { let _ = < Self as " VELTO_RT_VELTO_TRAIT " > :: " VELTO_RT_VELTO " ( _from ) ; }") \
   X(kVeltoMutBody, "unsafe { & mut * ( _from as * mut Self :: " VELTO_RT_FROM " as * mut Self ) } } }")
 
 // The field pins, which both derives write (`velto` and `__static_assert` hold them): a closure
@@ -55,13 +66,16 @@
 // field, and each field's type is compared through `&mut *mut`, which is invariant and coerces
 // to no other pointer, so that neither an unsizing nor a lifetime can differ. The field cast from
 // is compared with the type that the trait impl names, since only there does an elided trait
-// object lifetime mean what it means in the struct (a function body infers it instead):
+// object lifetime mean what it means in the struct (a function body infers it instead). A trivial
+// field's type must be `Trivial` as well, which is checked here, once per derive, and not beside
+// the layout checks that both functions of the `Velto` impl carry: an incremental build would
+// report the same error for each of them.
 //
 //   let _ = |_self: &mut Self| {
 //     let Self { <name>: _, ... } = _self;          (unnamed fields: let Self(_, ...) = _self;)
 //     let _: &mut *mut Self::From = &mut &raw mut _self.<field>;            (Velto)
 //     ::velto::__private::custom_field::<Self, _>(&mut &raw mut _self.<field>);  (VeltoCustom)
-//     let _: &mut *mut <trivial field type> = &mut &raw mut _self.<field>;  (each trivial field)
+//     ::velto::__private::trivial_field::<<trivial field type>>(&mut &raw mut _self.<field>);
 //   };
 #define VELTO_RUNS_PINS(X) \
   X(kPinOpen, "let _ = | _self : & mut Self | { let Self") \
@@ -70,13 +84,14 @@
   X(kPinMatched, "= _self ;") \
   X(kPinVeltoField, "let _ : & mut * mut Self :: " VELTO_RT_FROM " = & mut & raw mut _self .") \
   X(kPinCustomField, VELTO_RT_CUSTOM_FIELD " :: < Self , _ > ( & mut & raw mut _self .") \
-  X(kPinTrivialHead, "let _ : & mut * mut") \
-  X(kPinTrivialTail, "= & mut & raw mut _self .") \
+  X(kPinTrivialHead, VELTO_RT_TRIVIAL_FIELD " :: <") \
+  X(kPinTrivialTail, "> ( & mut & raw mut _self .") \
   X(kPinEnd, ";") \
   X(kPinCustomEnd, ") ;") \
   X(kPinClose, "} ;")
 
-// The VeltoCustom derive, which also writes kAssertTrivial and kAssertTrivialEnd above:
+// The VeltoCustom derive, which also writes kAssertTrivialEnd above. Its checks call functions
+// that stop the build at their caller, the derive, rather than inside velto:
 //
 //   const _: () = {
 //     #[non_exhaustive] <visibility> struct VeltoCurrentCrate {}
@@ -85,9 +100,9 @@
 //       type CurrentCrate = VeltoCurrentCrate;
 //       const __static_assert: () = {
 //         <the field pins above>
-//         [::velto::__private::assert_trivial::<<trivial field type>>(); ...]
+//         [::velto::__private::check_trivial::<<trivial field type>>(); ...]
 //         #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
-//         let () = ::velto::__private::SameLayout::<Self, <field type>>::REFERENCE;
+//         ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, <field type>>::REFERENCE);
 //       };
 //       const __exact_layout: ::core::option::Option<bool> = {
 //         #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
@@ -102,8 +117,9 @@
   X(kCustomFor, "> for") \
   X(kCustomBody, "{ type " VELTO_RT_CURRENT_CRATE_NAME " = " VELTO_RT_MARKER_STRUCT " ;") \
   X(kStaticAssert, "const " VELTO_RT_STATIC_ASSERT " : ( ) = {") \
-  X(kCustomSameLayout, "# [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; let ( ) = " VELTO_RT_SAME_LAYOUT " :: < Self ,") \
-  X(kCustomSameLayoutEnd, "> :: " VELTO_RT_REFERENCE " ;") \
+  X(kCheckTrivial, VELTO_RT_CHECK_TRIVIAL " :: <") \
+  X(kCustomSameLayout, "# [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; " VELTO_RT_ASSERT_FITS " ( " VELTO_RT_SAME_LAYOUT " :: < Self ,") \
+  X(kCustomSameLayoutEnd, "> :: " VELTO_RT_REFERENCE " ) ;") \
   X(kCustomExactLayout, "const " VELTO_RT_EXACT_LAYOUT " : :: core :: option :: Option < bool > = { # [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; " VELTO_RT_SAME_LAYOUT " :: < Self ,") \
   X(kCustomExactLayoutEnd, "> :: " VELTO_RT_EXACT " } ;") \
   X(kStaticAssertEnd, "} ;") \

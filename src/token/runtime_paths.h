@@ -25,6 +25,9 @@
 #define VELTO_RT_EXACT "EXACT"
 #define VELTO_RT_EXACT_LAYOUT "__exact_layout"
 #define VELTO_RT_CUSTOM_FIELD VELTO_RT_PRIVATE " :: custom_field"
+#define VELTO_RT_TRIVIAL_FIELD VELTO_RT_PRIVATE " :: trivial_field"
+#define VELTO_RT_CHECK_TRIVIAL VELTO_RT_PRIVATE " :: check_trivial"
+#define VELTO_RT_ASSERT_FITS VELTO_RT_PRIVATE " :: assert_fits"
 #define VELTO_RT_VELTO_CUSTOM_TRAIT VELTO_RT_PRIVATE " :: VeltoCustom"
 #define VELTO_RT_CURRENT_CRATE_NAME "CurrentCrate" // the associated type
 #define VELTO_RT_CURRENT_CRATE VELTO_RT_PRIVATE " :: " VELTO_RT_CURRENT_CRATE_NAME

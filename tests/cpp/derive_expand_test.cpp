@@ -107,9 +107,12 @@ const char* const kSameLayout = R"(
     {
       # [ allow ( unused_imports ) ]
       use :: velto :: __private :: SameLayoutUnsized ;
-      let ( ) = const { :: velto :: __private :: SameLayout :: < Self , Self :: From > :: REFERENCE } ;
+      let ( ) = const { :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , Self :: From > :: REFERENCE ) } ;
     }
   )";
+
+// What `velto_mut` has in place of the checks of `velto`: a mention of it.
+const char* const kVeltoMutChecks = " if false { let _ = < Self as :: velto :: Velto > :: velto ( _from ) ; } ";
 
 // The closure that pins the fields, with `pattern` naming them and `fields` comparing their types.
 std::string pins(std::string_view pattern, std::string_view fields) {
@@ -122,8 +125,7 @@ std::string velto_pin(std::string_view member) {
   return "let _ : & mut * mut Self :: From = & mut & raw mut _self . " + std::string(member) + " ;";
 }
 
-// The whole `Velto` implementation; `checks` is what both functions begin with, `pinned` the field
-// pins that `velto` alone holds.
+// The whole `Velto` implementation; `checks` is what `velto` begins with, `pinned` its field pins.
 std::string velto_impl(std::string_view header, std::string_view from, std::string_view name, std::string_view pinned,
                        std::string_view checks = "") {
   std::string s(header);
@@ -136,9 +138,8 @@ std::string velto_impl(std::string_view header, std::string_view from, std::stri
   s += pinned;
   s += " unsafe { & * ( _from as * const Self :: From as * const Self ) } }";
   s += " # [ inline ] fn velto_mut ( _from : & mut Self :: From ) -> & mut Self { ";
-  s += checks;
   s += layout(name);
-  s += kSameLayout;
+  s += kVeltoMutChecks;
   s += " unsafe { & mut * ( _from as * mut Self :: From as * mut Self ) } } }";
   return squash(s);
 }
@@ -166,7 +167,7 @@ TEST(DeriveVelto, PlainStruct) {
         {
           # [ allow ( unused_imports ) ]
           use :: velto :: __private :: SameLayoutUnsized ;
-          let ( ) = const { :: velto :: __private :: SameLayout :: < Self , Self :: From > :: REFERENCE } ;
+          let ( ) = const { :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , Self :: From > :: REFERENCE ) } ;
         }
         let _ = | _self : & mut Self | {
           let Self ( _ , ) = _self ;
@@ -188,11 +189,7 @@ TEST(DeriveVelto, PlainStruct) {
             :: velto :: __private :: Layout :: < Self :: From > :: ALIGN ,
           ) ;
         }
-        {
-          # [ allow ( unused_imports ) ]
-          use :: velto :: __private :: SameLayoutUnsized ;
-          let ( ) = const { :: velto :: __private :: SameLayout :: < Self , Self :: From > :: REFERENCE } ;
-        }
+        if false { let _ = < Self as :: velto :: Velto > :: velto ( _from ) ; }
         unsafe { & mut * ( _from as * mut Self :: From as * mut Self ) }
       }
     }
@@ -209,27 +206,33 @@ TEST(DeriveVelto, GenericsAndTrivialFields) {
       expand_velto);
   ASSERT_TRUE(e.ok) << e.text;
   // Defaults are left off; the name string has no generics.
-  EXPECT_EQ(e.text,
-            velto_impl("impl < 'a , T : Clone , const N : usize > :: velto :: Velto for Slice < 'a , T , N > "
-                       "where T : Debug",
-                       "[ T ]", "\"Slice\"",
-                       pins("( _ , _ , )",
-                            "let _ : & mut * mut PhantomData <& 'a T >= & mut & raw mut _self . 0 ; " + velto_pin("1")),
-                       "if false { :: velto :: __private :: assert_trivial :: < PhantomData <& 'a T >> ( ) ; }"));
+  EXPECT_EQ(
+      e.text,
+      velto_impl(
+          "impl < 'a , T : Clone , const N : usize > :: velto :: Velto for Slice < 'a , T , N > "
+          "where T : Debug",
+          "[ T ]", "\"Slice\"",
+          pins("( _ , _ , )",
+               ":: velto :: __private :: trivial_field :: < PhantomData <& 'a T >> ( & mut & raw mut _self . 0 ) ; " +
+                   velto_pin("1")),
+          "if false { :: velto :: __private :: assert_trivial :: < PhantomData <& 'a T >> ( ) ; }"));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
 }
 
-TEST(DeriveVelto, TrivialBlockInBothFunctions) {
-  // Two fields of one type give two statements, in declaration order, in `velto` and `velto_mut`.
+TEST(DeriveVelto, TrivialBlockInVeltoOnly) {
+  // Two fields of one type give two statements, in declaration order, in `velto` alone.
   Expanded e = expand("#[repr(C)] struct W<T> { a: PhantomData<T>, inner: u8, b: PhantomData<T>, }", expand_velto);
   ASSERT_TRUE(e.ok) << e.text;
   std::string stmt = ":: velto :: __private :: assert_trivial :: < PhantomData < T >> ( ) ;";
-  EXPECT_EQ(e.text,
-            velto_impl("impl < T > :: velto :: Velto for W < T >", "u8", "\"W\"",
-                       pins("{ a : _ , inner : _ , b : _ , }",
-                            "let _ : & mut * mut PhantomData < T >= & mut & raw mut _self . a ; " + velto_pin("inner") +
-                                " let _ : & mut * mut PhantomData < T >= & mut & raw mut _self . b ;"),
-                       "if false { " + stmt + " " + stmt + " }"));
+  EXPECT_EQ(
+      e.text,
+      velto_impl(
+          "impl < T > :: velto :: Velto for W < T >", "u8", "\"W\"",
+          pins("{ a : _ , inner : _ , b : _ , }",
+               ":: velto :: __private :: trivial_field :: < PhantomData < T >> ( & mut & raw mut _self . a ) ; " +
+                   velto_pin("inner") +
+                   " :: velto :: __private :: trivial_field :: < PhantomData < T >> ( & mut & raw mut _self . b ) ;"),
+          "if false { " + stmt + " " + stmt + " }"));
   EXPECT_EQ(e.reused,
             (std::vector<std::string>{
                 "<@1:20", "T@1:21", ">@1:22", "W@1:19", "<@1:20", "T@1:21", ">@1:22", "u8@1:52",
@@ -237,9 +240,7 @@ TEST(DeriveVelto, TrivialBlockInBothFunctions) {
                 "PhantomData@1:29", "<@1:40", "T@1:41", ">@1:42", "PhantomData@1:59", "<@1:70", "T@1:71", ">@1:72",
                 // its pins: every field's name in the pattern and at its place, trivial ones' types
                 "a@1:26", "inner@1:45", "b@1:56", "PhantomData@1:29", "<@1:40", "T@1:41", ">@1:42", "a@1:26",
-                "inner@1:45", "PhantomData@1:59", "<@1:70", "T@1:71", ">@1:72", "b@1:56",
-                // velto_mut
-                "PhantomData@1:29", "<@1:40", "T@1:41", ">@1:42", "PhantomData@1:59", "<@1:70", "T@1:71", ">@1:72"}));
+                "inner@1:45", "PhantomData@1:59", "<@1:70", "T@1:71", ">@1:72", "b@1:56"}));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
 }
 
@@ -288,19 +289,24 @@ TEST(DerivePins, NameEveryFieldAndCompareItsType) {
   const Case cases[] = {
       {"struct S { #[trivial] r#type: (), pub(crate) r#match: u8 }",
        "let _ = | _self : & mut Self | { let Self { r#type : _ , r#match : _ , } = _self ;"
-       " let _ : & mut * mut ( ) = & mut & raw mut _self . r#type ;"
+       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . r#type ) ;"
        " let _ : & mut * mut Self :: From = & mut & raw mut _self . r#match ; } ;",
        "let _ = | _self : & mut Self | { let Self { r#type : _ , r#match : _ , } = _self ;"
-       " let _ : & mut * mut ( ) = & mut & raw mut _self . r#type ;"
+       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . r#type ) ;"
        " :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . r#match ) ; } ;"},
       {"struct S((), (), (), (), (), (), (), (), (), (), (), [u16]);",
        "let _ = | _self : & mut Self | { let Self ( _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , ) = _self ;"
-       " let _ : & mut * mut ( ) = & mut & raw mut _self . 0 ; let _ : & mut * mut ( ) = & mut & raw mut _self . 1 ;"
-       " let _ : & mut * mut ( ) = & mut & raw mut _self . 2 ; let _ : & mut * mut ( ) = & mut & raw mut _self . 3 ;"
-       " let _ : & mut * mut ( ) = & mut & raw mut _self . 4 ; let _ : & mut * mut ( ) = & mut & raw mut _self . 5 ;"
-       " let _ : & mut * mut ( ) = & mut & raw mut _self . 6 ; let _ : & mut * mut ( ) = & mut & raw mut _self . 7 ;"
-       " let _ : & mut * mut ( ) = & mut & raw mut _self . 8 ; let _ : & mut * mut ( ) = & mut & raw mut _self . 9 ;"
-       " let _ : & mut * mut ( ) = & mut & raw mut _self . 10 ;"
+       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . 0 ) ; :: velto :: __private :: "
+       "trivial_field :: < ( ) > ( & mut & raw mut _self . 1 ) ;"
+       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . 2 ) ; :: velto :: __private :: "
+       "trivial_field :: < ( ) > ( & mut & raw mut _self . 3 ) ;"
+       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . 4 ) ; :: velto :: __private :: "
+       "trivial_field :: < ( ) > ( & mut & raw mut _self . 5 ) ;"
+       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . 6 ) ; :: velto :: __private :: "
+       "trivial_field :: < ( ) > ( & mut & raw mut _self . 7 ) ;"
+       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . 8 ) ; :: velto :: __private :: "
+       "trivial_field :: < ( ) > ( & mut & raw mut _self . 9 ) ;"
+       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . 10 ) ;"
        " let _ : & mut * mut Self :: From = & mut & raw mut _self . 11 ; } ;",
        nullptr},
   };
@@ -339,13 +345,13 @@ TEST(DeriveVeltoCustom, WithTrivialField) {
         const __static_assert : ( ) = {
           let _ = | _self : & mut Self | {
             let Self ( _ , _ , ) = _self ;
-            let _ : & mut * mut PhantomData <& 'a ( ) >= & mut & raw mut _self . 0 ;
+            :: velto :: __private :: trivial_field :: < PhantomData <& 'a ( ) >> ( & mut & raw mut _self . 0 ) ;
             :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . 1 ) ;
           } ;
-          :: velto :: __private :: assert_trivial :: < PhantomData <& 'a ( ) >> ( ) ;
+          :: velto :: __private :: check_trivial :: < PhantomData <& 'a ( ) >> ( ) ;
           # [ allow ( unused_imports ) ]
           use :: velto :: __private :: SameLayoutUnsized ;
-          let ( ) = :: velto :: __private :: SameLayout :: < Self , str > :: REFERENCE ;
+          :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , str > :: REFERENCE ) ;
         } ;
         const __exact_layout : :: core :: option :: Option < bool > = {
           # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
@@ -374,7 +380,7 @@ TEST(DeriveVeltoCustom, Visibility) {
                 :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . 0 ) ;
               } ;
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              let ( ) = :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ;
+              :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ) ;
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
@@ -394,7 +400,7 @@ TEST(DeriveVeltoCustom, Visibility) {
                 :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . 0 ) ;
               } ;
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              let ( ) = :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ;
+              :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ) ;
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
@@ -411,12 +417,12 @@ TEST(DeriveVeltoCustom, Visibility) {
             const __static_assert : ( ) = {
               let _ = | _self : & mut Self | {
                 let Self ( _ , _ , ) = _self ;
-                let _ : & mut * mut T = & mut & raw mut _self . 0 ;
+                :: velto :: __private :: trivial_field :: < T > ( & mut & raw mut _self . 0 ) ;
                 :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . 1 ) ;
               } ;
-              :: velto :: __private :: assert_trivial :: < T > ( ) ;
+              :: velto :: __private :: check_trivial :: < T > ( ) ;
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              let ( ) = :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ;
+              :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ) ;
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
@@ -492,11 +498,11 @@ TEST(DeriveCratePath, PathTokensCarryTheirSpans) {
   ASSERT_TRUE(path.ok) << path.text;
   // The trait path, then the pins' `custom_field` and the two paths of each compile-time layout
   // constant.
-  EXPECT_EQ(path.reused,
-            (std::vector<std::string>{"f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "S@1:42", "f@1:17",
-                                      ":@1:18", ":@1:19", "v@1:20", "f@1:17", ":@1:18",  ":@1:19", "v@1:20",
-                                      "f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "f@1:17", ":@1:18",
-                                      ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",  "v@1:20", "u8@1:44"}));
+  EXPECT_EQ(path.reused, (std::vector<std::string>{
+                             "f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "S@1:42", "f@1:17",  ":@1:18",
+                             ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",  "v@1:20", "f@1:17",  ":@1:18",
+                             ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",  "v@1:20", "u8@1:44", "f@1:17",
+                             ":@1:18", ":@1:19", "v@1:20", "f@1:17", ":@1:18",  ":@1:19", "v@1:20",  "u8@1:44"}));
   EXPECT_TRUE(path.foreign.empty()) << testing::PrintToString(path.foreign);
 }
 

@@ -195,27 +195,30 @@ mod tests {
         assert!(velto.starts_with(
             "impl<'a, T: Clone + 'a> ::velto::Velto for S2<'a, T> where T: core::fmt::Debug, {"
         ));
-        // Both functions carry the trivial-field block, as velto emits it.
+        // `velto` carries the trivial-field block, `velto_mut` a mention of `velto`.
         assert_eq!(
             velto
                 .matches("::velto::__private::assert_trivial::<PhantomData<&'a T>>();")
                 .count(),
-            2
+            1
         );
         let mut_fn = &velto[velto.find("fn velto_mut").unwrap()..];
-        assert!(
-            mut_fn.find("if false {").unwrap() < mut_fn.find("#[cfg(debug_assertions)]").unwrap()
-        );
+        assert!(!mut_fn.contains("assert_trivial"));
+        assert!(mut_fn.contains("let _ = <Self as ::velto::Velto>::velto(_from);"));
         assert_eq!(velto.matches("\"S2\",").count(), 2);
         // The `#[trivial]` shape: both marked types asserted, in order, in the VeltoCustom output too.
         let array = shapes::item(3).velto_custom_output();
-        let tag = array.find("assert_trivial::<Tag>").unwrap();
-        assert!(tag < array.find("assert_trivial::<PhantomPinned>").unwrap());
+        let tag = array.find("check_trivial::<Tag>").unwrap();
+        assert!(tag < array.find("check_trivial::<PhantomPinned>").unwrap());
         assert!(array.contains("pub(crate) struct VeltoCurrentCrate {}"));
-        // No trivial field: no assertion block, and a static assertion of the pins alone.
-        assert!(!shapes::item(0).velto_output().contains("if false"));
+        // No trivial field: no assertion block (only `velto_mut`'s mention of `velto`), and a
+        // static assertion of the pins alone.
+        assert_eq!(
+            shapes::item(0).velto_output().matches("if false").count(),
+            1
+        );
         let custom = shapes::item(0).velto_custom_output();
-        assert!(!custom.contains("assert_trivial"));
+        assert!(!custom.contains("check_trivial"));
         assert!(
             custom.contains("::velto::__private::custom_field::<Self, _>(&mut &raw mut _self.0);")
         );
@@ -232,7 +235,7 @@ mod tests {
             velto
                 .matches("SameLayout::<Self, Self::From>::REFERENCE")
                 .count(),
-            2
+            1
         );
         // Cast functions: `#[inline]` unless one is written; `unsafe` adds its allowance.
         let plain = shapes::item(0).cast_output();

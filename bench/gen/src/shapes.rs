@@ -379,7 +379,7 @@ impl Item {
                 }
                 true => format!("let _: &mut *mut Self::From = &mut &raw mut _self.{name};"),
                 false => format!(
-                    "let _: &mut *mut {} = &mut &raw mut _self.{name};",
+                    "::velto::__private::trivial_field::<{}>(&mut &raw mut _self.{name});",
                     input(ty)
                 ),
             };
@@ -404,14 +404,17 @@ impl Item {
                 ::velto::__private::Layout::<Self::From>::ALIGN,
             );
         }}
-        {{
-            #[allow(unused_imports)]
-            use ::velto::__private::SameLayoutUnsized;
-            let () = const {{ ::velto::__private::SameLayout::<Self, Self::From>::REFERENCE }};
-        }}
 ",
             self.name
         );
+        let same_layout = "        {
+            #[allow(unused_imports)]
+            use ::velto::__private::SameLayoutUnsized;
+            let () = const {
+                ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, Self::From>::REFERENCE)
+            };
+        }
+";
         let pins = self.pins("        ", false);
         format!(
             "{} {{
@@ -419,14 +422,17 @@ impl Item {
 
     #[inline]
     fn velto(_from: &Self::From) -> &Self {{
-{}{layout}{pins}        unsafe {{
+{}{layout}{same_layout}{pins}        unsafe {{
             & *(_from as *const Self::From as *const Self)
         }}
     }}
 
     #[inline]
     fn velto_mut(_from: &mut Self::From) -> &mut Self {{
-{}{layout}        unsafe {{
+{layout}        if false {{
+            let _ = <Self as ::velto::Velto>::velto(_from);
+        }}
+        unsafe {{
             &mut *(_from as *mut Self::From as *mut Self)
         }}
     }}
@@ -434,7 +440,6 @@ impl Item {
 ",
             self.header("::velto::Velto"),
             input(&self.field_ty),
-            self.trivial_block("        "),
             self.trivial_block("        "),
         )
     }
@@ -446,7 +451,7 @@ impl Item {
         for t in &self.trivial {
             let _ = writeln!(
                 assert,
-                "            ::velto::__private::assert_trivial::<{}>();",
+                "            ::velto::__private::check_trivial::<{}>();",
                 input(t)
             );
         }
@@ -454,7 +459,7 @@ impl Item {
             assert,
             "            #[allow(unused_imports)]
             use ::velto::__private::SameLayoutUnsized;
-            let () = ::velto::__private::SameLayout::<Self, {ty}>::REFERENCE;
+            ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, {ty}>::REFERENCE);
         }};
         const __exact_layout: ::core::option::Option<bool> = {{
             #[allow(unused_imports)]

@@ -221,7 +221,7 @@ fn pins(list: &Punctuated<Field, Token![,]>, field_ty: &Type, custom: bool) -> T
             quote! { let _: &mut *mut Self::From = &mut &raw mut _self.#member; }
         } else {
             let ty = &f.ty;
-            quote! { let _: &mut *mut #ty = &mut &raw mut _self.#member; }
+            quote! { ::velto::__private::trivial_field::<#ty>(&mut &raw mut _self.#member); }
         }
     });
     quote! { let _ = |_self: &mut Self| { let Self #pattern = _self; #(#checks)* }; }
@@ -249,10 +249,14 @@ fn expand_velto(input: &DeriveInput) -> Result<TokenStream2> {
                 ::velto::__private::Layout::<Self::From>::ALIGN,
             );
         }
+    };
+    let same_layout = quote! {
         {
             #[allow(unused_imports)]
             use ::velto::__private::SameLayoutUnsized;
-            let () = const { ::velto::__private::SameLayout::<Self, Self::From>::REFERENCE };
+            let () = const {
+                ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, Self::From>::REFERENCE)
+            };
         }
     };
     Ok(quote! {
@@ -263,6 +267,7 @@ fn expand_velto(input: &DeriveInput) -> Result<TokenStream2> {
             fn velto(_from: &Self::From) -> &Self {
                 #asserts
                 #layout
+                #same_layout
                 #pins
                 unsafe {
                     &*(_from as *const Self::From as *const Self)
@@ -271,8 +276,10 @@ fn expand_velto(input: &DeriveInput) -> Result<TokenStream2> {
 
             #[inline]
             fn velto_mut(_from: &mut Self::From) -> &mut Self {
-                #asserts
                 #layout
+                if false {
+                    let _ = <Self as ::velto::Velto>::velto(_from);
+                }
                 unsafe {
                     &mut *(_from as *mut Self::From as *mut Self)
                 }
@@ -292,10 +299,10 @@ fn expand_velto_custom(input: &DeriveInput) -> Result<TokenStream2> {
     let static_assert = quote! {
         const __static_assert: () = {
             #pins
-            #( ::velto::__private::assert_trivial::<#trivial>(); )*
+            #( ::velto::__private::check_trivial::<#trivial>(); )*
             #[allow(unused_imports)]
             use ::velto::__private::SameLayoutUnsized;
-            let () = ::velto::__private::SameLayout::<Self, #field_ty>::REFERENCE;
+            ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, #field_ty>::REFERENCE);
         };
         const __exact_layout: ::core::option::Option<bool> = {
             #[allow(unused_imports)]

@@ -1,4 +1,7 @@
-//! A zero-sized type declared trivial still has no value: refused once a cast is compiled.
+//@ release
+//! A zero-sized type declared trivial still has no value: refused once a cast is compiled, in a
+//! release build too, also where only `velto_mut` is called (it mentions `velto`, whose checks
+//! the compiler then evaluates as well).
 use velto::{velto_custom, Velto, VeltoCustom};
 
 pub enum Void {}
@@ -26,6 +29,6 @@ pub struct CustomNever {
 fn custom(v: &u32) -> &CustomNever;
 
 fn main() {
-    let _ = Never::velto(&7);
+    let _ = Never::velto_mut(&mut 7);
     let _ = custom(&7);
 }
