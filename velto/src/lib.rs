@@ -471,10 +471,9 @@
 //!
 //! The owned name deserializes as a `String` and converts with the
 //! `TryFrom<String>` of
-//! [the owned counterpart](#the-owned-counterpart-boxusername). On a sized
-//! type of your own, a container attribute, `#[serde(try_from = "String")]`,
-//! says as much; `Box<Username>` is not a type to put a derive on, so it
-//! takes the impl by hand:
+//! [the owned counterpart](#the-owned-counterpart-boxusername).
+//! `Box<Username>` is not a type to put a derive on, so it takes the impl
+//! by hand:
 //!
 //! ```text
 //! impl<'de> Deserialize<'de> for Box<Username> {
@@ -484,6 +483,11 @@
 //!     }
 //! }
 //! ```
+//!
+//! A validated sized type, such as `struct Even(u32)`, says the same with a
+//! container attribute beside its derive, `#[serde(try_from = "u32")]`, and a
+//! `TryFrom<u32>` through its checked constructor: without the attribute, the
+//! derive builds the struct from its field and skips the check.
 //!
 //! The borrowed name takes a visitor whose `visit_borrowed_str` converts the
 //! `&'de str` with a `TryFrom<&str>` of `&Username`:
@@ -733,7 +737,9 @@
 //! macros: it must expand each of the three macros to exactly the tokens of
 //! the compiler's own expansion. For velto's own developers only: the server
 //! keeps the macro library it loaded, so after a change to velto's C++ core,
-//! restart it (in rust-analyzer, "Restart server").
+//! restart it (in rust-analyzer, "Restart server"). The IDE builds the
+//! macros through cargo, as a build does, so it needs the C++20 compiler of
+//! [Minimum Rust version](#minimum-rust-version) too.
 //!
 //! # Minimum Rust version
 //!
