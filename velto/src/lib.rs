@@ -45,6 +45,53 @@
 //! assert_eq!(&FERRIS.0, "ferris");
 //! ```
 //!
+//! # `#![forbid(unsafe_code)]`
+//!
+//! A crate under `#![forbid(unsafe_code)]` or `#![deny(unsafe_code)]` (or
+//! `unsafe_code = "forbid"` in the `[lints.rust]` table of its `Cargo.toml`)
+//! uses both derives and every cast function. The macros write `unsafe` blocks
+//! and `unsafe impl`s, but with the span of the macro's call site, and the
+//! compiler does not report `unsafe_code` in code that a procedural macro
+//! wrote. The lint still sees every `unsafe` that the crate writes itself,
+//! inside the macros' input too:
+//!
+//! - `unsafe impl velto::Trivial for Meters {}` is refused ("implementation
+//!   of an `unsafe` trait"); under the lint, write the trivial field as
+//!   `PhantomData<Meters>` instead;
+//! - a cast function declared `unsafe fn` is refused ("declaration of an
+//!   `unsafe` function", or "implementation of an `unsafe` method" in an
+//!   `impl`); a cast function needs no `unsafe` of its own.
+//!
+//! ```
+//! #![forbid(unsafe_code)]
+//! use core::marker::PhantomData;
+//! use velto::{velto_custom, Velto, VeltoCustom};
+//!
+//! pub struct Meters;
+//!
+//! #[derive(Velto)]
+//! #[repr(C)]
+//! pub struct Length {
+//!     unit: PhantomData<Meters>,
+//!     value: f64,
+//! }
+//!
+//! #[derive(VeltoCustom)]
+//! #[repr(transparent)]
+//! pub struct Name(str);
+//!
+//! impl Name {
+//!     #[velto_custom]
+//!     fn boxed_unchecked(s: Box<str>) -> Box<Name>;
+//! }
+//!
+//! assert_eq!(Length::velto(&2.5).value, 2.5);
+//! assert_eq!(&Name::boxed_unchecked("ferris".into()).0, "ferris");
+//! ```
+//!
+//! The lint is not what keeps the casts sound: velto's checks are the same
+//! with it or without it.
+//!
 //! # Which derive to pick
 //!
 //! The choice is about invariants: may every value of the field also be a
@@ -107,6 +154,96 @@
 //! A cast from another crate does not compile (`E0639`, see
 //! [Troubleshooting](#troubleshooting)).
 //!
+//! # The boundary is the crate, not the module
+//!
+//! Only the crate that defines a `VeltoCustom` struct can write a cast
+//! function to it, but it can do so anywhere: a cast function does not need
+//! the struct's fields to be visible where it is written. In a sibling module,
+//! where plain Rust refuses `Even(3)` because the field is private to `even`,
+//! a cast to `Even` compiles:
+//!
+//! ```
+//! mod even {
+//!     use velto::{velto_custom, VeltoCustom};
+//!
+//!     /// An even number.
+//!     #[derive(VeltoCustom, Debug)]
+//!     #[repr(transparent)]
+//!     pub struct Even(u32);
+//!
+//!     impl Even {
+//!         // Private to `even`: only `new` calls it.
+//!         #[velto_custom]
+//!         fn new_unchecked(n: &u32) -> &Even;
+//!
+//!         pub fn new(n: &u32) -> Option<&Even> {
+//!             (*n & 1 == 0).then(|| Even::new_unchecked(n))
+//!         }
+//!
+//!         pub fn get(&self) -> u32 {
+//!             self.0
+//!         }
+//!     }
+//! }
+//!
+//! mod elsewhere {
+//!     use crate::even::Even;
+//!
+//!     // `Even(3)` is refused here (E0423), but this compiles.
+//!     #[velto::velto_custom]
+//!     pub fn odd(n: &u32) -> &Even;
+//! }
+//!
+//! fn main() {
+//!     assert!(even::Even::new(&3).is_none());
+//!     assert_eq!(elsewhere::odd(&3).get(), 3); // an odd `Even`
+//! }
+//! ```
+//!
+//! So the invariant holds if every cast function of the crate keeps it. To
+//! keep that to one place, declare the cast functions in the struct's own
+//! module, private (no `pub`, `pub(crate)` or `pub(super)`), and call them
+//! only from the checked constructor: the rest of the crate then reaches a
+//! value only through the check. A private item is visible to its module's
+//! child modules too, so those are as trusted as the module itself. Any other
+//! cast function of the crate is one more `#[velto_custom]` declaration, easy
+//! to find.
+//!
+//! Outside `even`, plain Rust refuses both the value and the private cast:
+//!
+//! ```compile_fail,E0423
+//! # mod even {
+//! #     #[derive(velto::VeltoCustom)]
+//! #     #[repr(transparent)]
+//! #     pub struct Even(u32);
+//! # }
+//! mod elsewhere {
+//!     pub fn odd() -> crate::even::Even {
+//!         crate::even::Even(3)
+//!     }
+//! }
+//! # fn main() {}
+//! ```
+//!
+//! ```compile_fail,E0624
+//! # mod even {
+//! #     #[derive(velto::VeltoCustom)]
+//! #     #[repr(transparent)]
+//! #     pub struct Even(u32);
+//! #
+//! #     impl Even {
+//! #         #[velto::velto_custom]
+//! #         fn new_unchecked(n: &u32) -> &Even;
+//! #     }
+//! # }
+//! mod elsewhere {
+//!     pub fn odd(n: &u32) -> &crate::even::Even {
+//!         crate::even::Even::new_unchecked(n)
+//!     }
+//! }
+//! # fn main() {}
+//! ```
+//!
 //! # Through another crate: the crate path
 //!
 //! Generated code names the runtime crate as `::velto`. A crate that reaches
@@ -141,6 +278,131 @@
 //! macro of the framework pass `crate = $crate::velto`, so that its users
 //! need not name the path at all. Without the attribute the generated code is
 //! the same as ever.
+//!
+//! # The owned counterpart: `Box<Username>`
+//!
+//! The owned form of a borrowed newtype is a `Box` of it, as `Box<str>` is
+//! the owned `str`. A cast function from `Box<str>` (an owned cast, in the
+//! default feature `alloc`) puts it behind the same check as the borrowed one.
+//! The standard library already implements `Deref` and `Borrow` of
+//! `Box<Username>` to `Username`, and its `Debug`, `Eq`, `Hash` and `Ord` as
+//! those of `Username`, so a `HashMap<Box<Username>, V>` is looked up with a
+//! `&Username`. The rest is yours to write, a few lines each (`Box<Username>`
+//! counts as a type of your crate for these impls):
+//!
+//! - `ToOwned`, with `type Owned = Box<Username>`: it copies a name that was
+//!   checked when it was made, and casts the copy unchecked. `Cow<Username>`
+//!   needs it.
+//! - `Clone` of `Box<Username>`, which does not come from `ToOwned`: the
+//!   standard library clones a `Box<T>` only for a sized `T`, `str` and
+//!   slices.
+//! - `TryFrom<String>` and `FromStr`, through the checked constructor.
+//! - `Deref<Target = str>`, `AsRef<str>` and `Display` of `Username`, for the
+//!   string's methods and for formatting.
+//!
+//! ```
+//! use std::collections::HashMap;
+//! use std::fmt;
+//! use std::ops::Deref;
+//! use std::str::FromStr;
+//! use velto::{velto_custom, VeltoCustom};
+//!
+//! /// A user name: 1 to 32 ASCII lowercase letters and digits.
+//! #[derive(VeltoCustom, Debug, PartialEq, Eq, Hash, PartialOrd, Ord)]
+//! #[repr(transparent)]
+//! pub struct Username(str);
+//!
+//! /// Why a string is not a [`Username`].
+//! #[derive(Debug, PartialEq)]
+//! pub struct InvalidUsername;
+//!
+//! impl Username {
+//!     #[velto_custom]
+//!     fn new_unchecked(s: &str) -> &Username;
+//!     #[velto_custom]
+//!     fn boxed_unchecked(b: Box<str>) -> Box<Username>;
+//!
+//!     fn check(s: &str) -> Result<(), InvalidUsername> {
+//!         let valid = (1..=32).contains(&s.len())
+//!             && s.bytes().all(|b| b.is_ascii_lowercase() || b.is_ascii_digit());
+//!         if valid { Ok(()) } else { Err(InvalidUsername) }
+//!     }
+//!
+//!     pub fn new(s: &str) -> Result<&Username, InvalidUsername> {
+//!         Username::check(s)?;
+//!         Ok(Username::new_unchecked(s))
+//!     }
+//!
+//!     /// The owned name, in the allocation of `b`.
+//!     pub fn from_boxed(b: Box<str>) -> Result<Box<Username>, InvalidUsername> {
+//!         Username::check(&b)?;
+//!         Ok(Username::boxed_unchecked(b))
+//!     }
+//! }
+//!
+//! impl ToOwned for Username {
+//!     type Owned = Box<Username>;
+//!     fn to_owned(&self) -> Box<Username> {
+//!         Username::boxed_unchecked(Box::from(&self.0))
+//!     }
+//! }
+//!
+//! impl Clone for Box<Username> {
+//!     fn clone(&self) -> Self {
+//!         (**self).to_owned()
+//!     }
+//! }
+//!
+//! impl TryFrom<String> for Box<Username> {
+//!     type Error = InvalidUsername;
+//!     fn try_from(s: String) -> Result<Self, InvalidUsername> {
+//!         Username::from_boxed(s.into_boxed_str())
+//!     }
+//! }
+//!
+//! impl FromStr for Box<Username> {
+//!     type Err = InvalidUsername;
+//!     fn from_str(s: &str) -> Result<Self, InvalidUsername> {
+//!         Username::new(s).map(Username::to_owned)
+//!     }
+//! }
+//!
+//! impl Deref for Username {
+//!     type Target = str;
+//!     fn deref(&self) -> &str {
+//!         &self.0
+//!     }
+//! }
+//!
+//! impl AsRef<str> for Username {
+//!     fn as_ref(&self) -> &str {
+//!         self
+//!     }
+//! }
+//!
+//! impl fmt::Display for Username {
+//!     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+//!         f.write_str(self)
+//!     }
+//! }
+//!
+//! fn main() {
+//!     let ferris: Box<Username> = "ferris".parse().unwrap();
+//!     let mut logins = HashMap::new();
+//!     logins.insert(ferris.clone(), 1);
+//!
+//!     // Looked up with a borrowed name, without allocating.
+//!     let key: &Username = Username::new("ferris").unwrap();
+//!     *logins.get_mut(key).unwrap() += 1;
+//!     assert_eq!(logins[key], 2);
+//!
+//!     assert_eq!(format!("{ferris}: {} bytes", ferris.len()), "ferris: 6 bytes");
+//!     assert_eq!(Box::<Username>::try_from(String::from("Ferris")), Err(InvalidUsername));
+//! }
+//! ```
+//!
+//! An `Rc<Username>` or `Arc<Username>` is made the same way, from an
+//! `Rc<str>` or `Arc<str>`.
 //!
 //! # Which structs, and trivial fields
 //!
@@ -188,6 +450,112 @@
 //! let mut raw = 1.5;
 //! Length::velto_mut(&mut raw).value *= 2.0;
 //! assert_eq!(Length::velto(&raw).value, 3.0);
+//! ```
+//!
+//! # Deserializing through the checked constructor
+//!
+//! A deserializer does not cast: it makes a value through the impls that you
+//! write, so each of them goes through the checked constructor and no
+//! deserialized name escapes the check. A struct of your own can hold the
+//! owned name or borrow it from the input; with the usual serialization
+//! library's derive:
+//!
+//! ```text
+//! #[derive(Deserialize)]
+//! struct Account<'a> {
+//!     owner: Box<Username>,
+//!     #[serde(borrow)]
+//!     alias: &'a Username,
+//! }
+//! ```
+//!
+//! The owned name deserializes as a `String` and converts with the
+//! `TryFrom<String>` of
+//! [the owned counterpart](#the-owned-counterpart-boxusername).
+//! `Box<Username>` is not a type to put a derive on, so it takes the impl
+//! by hand:
+//!
+//! ```text
+//! impl<'de> Deserialize<'de> for Box<Username> {
+//!     fn deserialize<D: Deserializer<'de>>(d: D) -> Result<Self, D::Error> {
+//!         let s = String::deserialize(d)?;
+//!         Box::<Username>::try_from(s).map_err(de::Error::custom)
+//!     }
+//! }
+//! ```
+//!
+//! A validated sized type, such as `struct Even(u32)`, says the same with a
+//! container attribute beside its derive, `#[serde(try_from = "u32")]`, and a
+//! `TryFrom<u32>` through its checked constructor: without the attribute, the
+//! derive builds the struct from its field and skips the check.
+//!
+//! The borrowed name takes a visitor whose `visit_borrowed_str` converts the
+//! `&'de str` with a `TryFrom<&str>` of `&Username`:
+//!
+//! ```text
+//! impl<'de: 'a, 'a> Deserialize<'de> for &'a Username {
+//!     fn deserialize<D: Deserializer<'de>>(d: D) -> Result<Self, D::Error> {
+//!         struct Borrowed;
+//!         impl<'de> de::Visitor<'de> for Borrowed {
+//!             type Value = &'de Username;
+//!             fn expecting(&self, f: &mut fmt::Formatter) -> fmt::Result {
+//!                 f.write_str("a user name")
+//!             }
+//!             fn visit_borrowed_str<E: de::Error>(self, s: &'de str) -> Result<Self::Value, E> {
+//!                 <&Username>::try_from(s).map_err(E::custom)
+//!             }
+//!         }
+//!         d.deserialize_str(Borrowed)
+//!     }
+//! }
+//! ```
+//!
+//! A string that the input holds escaped (`"\u0066erris"` in JSON) cannot be
+//! lent, and the visitor then refuses it; deserialize the owned name where
+//! that can happen. Both impls need `Display` of the error for
+//! `Error::custom`. That part is plain Rust:
+//!
+//! ```
+//! use std::fmt;
+//! # use velto::{velto_custom, VeltoCustom};
+//! #
+//! # #[derive(VeltoCustom, Debug)]
+//! # #[repr(transparent)]
+//! # pub struct Username(str);
+//! #
+//! # #[derive(Debug, PartialEq)]
+//! # pub struct InvalidUsername;
+//! #
+//! # impl Username {
+//! #     #[velto_custom]
+//! #     fn new_unchecked(s: &str) -> &Username;
+//! #
+//! #     pub fn new(s: &str) -> Result<&Username, InvalidUsername> {
+//! #         let valid = (1..=32).contains(&s.len())
+//! #             && s.bytes().all(|b| b.is_ascii_lowercase() || b.is_ascii_digit());
+//! #         if valid { Ok(Username::new_unchecked(s)) } else { Err(InvalidUsername) }
+//! #     }
+//! # }
+//!
+//! impl<'a> TryFrom<&'a str> for &'a Username {
+//!     type Error = InvalidUsername;
+//!     fn try_from(s: &'a str) -> Result<Self, InvalidUsername> {
+//!         Username::new(s)
+//!     }
+//! }
+//!
+//! impl fmt::Display for InvalidUsername {
+//!     fn fmt(&self, f: &mut fmt::Formatter<'_>) -> fmt::Result {
+//!         f.write_str("a user name is 1 to 32 ASCII lowercase letters and digits")
+//!     }
+//! }
+//!
+//! impl std::error::Error for InvalidUsername {}
+//!
+//! let input = String::from("ferris");
+//! let alias: &Username = input.as_str().try_into().unwrap();
+//! assert_eq!(&alias.0, "ferris");
+//! assert!(<&Username>::try_from("Ferris").unwrap_err().to_string().contains("lowercase"));
 //! ```
 //!
 //! # Casts accepted
@@ -361,13 +729,30 @@
 //! `Rc`, `Arc` and `Vec`). The generated code names only `::velto` and
 //! `::core`.
 //!
+//! # In an IDE
+//!
+//! The macros run in the IDE's macro host like any other procedural macro:
+//! there is nothing to configure. The repository tests this with the
+//! toolchain's proc-macro server, the process in which rust-analyzer expands
+//! macros: it must expand each of the three macros to exactly the tokens of
+//! the compiler's own expansion. For velto's own developers only: the server
+//! keeps the macro library it loaded, so after a change to velto's C++ core,
+//! restart it (in rust-analyzer, "Restart server"). The IDE builds the
+//! macros through cargo, as a build does, so it needs the C++20 compiler of
+//! [Minimum Rust version](#minimum-rust-version) too.
+//!
 //! # Minimum Rust version
 //!
 //! Rust 1.85. The checks of a cast function measure the struct and its
 //! field with `size_of_val` and `align_of_val`, which are `const` from 1.85
 //! on, so that a `const fn` cast evaluated at compile time is checked too;
-//! 1.85 also honours `#[diagnostic::do_not_recommend]`, which keeps each
-//! refusal to one error.
+//! 1.85 also honours `#[diagnostic::do_not_recommend]`, which keeps a
+//! refused cast to velto's own message. The compiler adds errors of its own
+//! beside it: its `E0071` when no struct matches the declaration (two errors
+//! for `fn cast(x: &i32) -> &Wrapper;` with `struct Wrapper(u32)`), and for
+//! a result that can be no value at all, an unsized struct by value
+//! (`fn by_value(s: &str) -> Name;` for `struct Name(str)`), three more
+//! about the size of `str`: five errors.
 //!
 //! The trivial-field checks of `#[derive(Velto)]` are inline `const {}`
 //! blocks inside a never-taken `if false` branch, and they guard the
@@ -474,10 +859,11 @@ pub use velto_runtime::{Trivial, Velto};
 /// enum Choice { One(u8) }
 /// ```
 ///
-/// and, when a cast is compiled, a trivial field that is not zero-sized with
-/// alignment 1:
+/// a trivial field of a type that does not implement
+/// [`Trivial`](trait@Trivial), such as `u8`, which `cargo check` already
+/// refuses,
 ///
-/// ```compile_fail,E0080
+/// ```compile_fail,E0277
 /// use velto::Velto;
 ///
 /// #[derive(Velto)]
@@ -485,6 +871,29 @@ pub use velto_runtime::{Trivial, Velto};
 /// struct Tagged {
 ///     #[trivial]
 ///     tag: u8,
+///     value: u32,
+/// }
+///
+/// let _ = Tagged::velto(&1);
+/// ```
+///
+/// and, once a cast is compiled (`cargo build`), a trivial field whose type
+/// implements `Trivial` wrongly, as one that is not zero-sized with
+/// alignment 1:
+///
+/// ```compile_fail,E0080
+/// use velto::Velto;
+///
+/// struct Wide(u8);
+///
+/// // Wrong: `Wide` takes a byte.
+/// unsafe impl velto::Trivial for Wide {}
+///
+/// #[derive(Velto)]
+/// #[repr(C)]
+/// struct Tagged {
+///     #[trivial]
+///     tag: Wide,
 ///     value: u32,
 /// }
 ///
