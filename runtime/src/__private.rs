@@ -103,15 +103,17 @@ pub const fn check_trivial<T>() {
     core::mem::forget(unsafe { core::mem::zeroed::<T>() });
 }
 
-/// Type-checks that a trivial field has exactly the type `T` that the derive
-/// read (see [`custom_field`] for how), and that `T` is a type any crate may
-/// make ([`Trivial`](crate::Trivial)). Both derives call it once per trivial
-/// field, inside the closure that pins the struct's fields.
+/// Type-checks that a trivial field has exactly the type `T` (see
+/// [`custom_field`] for how) and that `T` is a type any crate may make
+/// ([`Trivial`](crate::Trivial)), and hands `T` on as `PhantomData<T>` to
+/// [`check_trivials`]. Both derives call it once per trivial field, inside
+/// the closure that pins the struct's fields: the type checked is then the
+/// field's own, even where a type macro expands differently each time.
 ///
 /// ```
-/// let _ = |tag: &mut core::marker::PhantomPinned| {
-///     velto::__private::trivial_field::<core::marker::PhantomPinned>(&mut &raw mut *tag)
-/// };
+/// use core::marker::PhantomPinned;
+///
+/// let _ = |tag: &mut PhantomPinned| velto::__private::trivial_field::<PhantomPinned>(&mut &raw mut *tag);
 /// ```
 ///
 /// ```compile_fail,E0277
@@ -127,7 +129,55 @@ pub const fn check_trivial<T>() {
 /// let _ = |token: &mut gate::Token| velto::__private::trivial_field::<gate::Token>(&mut &raw mut *token);
 /// ```
 #[inline(always)]
-pub fn trivial_field<T: crate::Trivial>(_field: &mut *mut T) {}
+pub fn trivial_field<T: crate::Trivial>(_field: &mut *mut T) -> PhantomData<T> {
+    PhantomData
+}
+
+/// The types of a struct's trivial fields, as the closure that pins its
+/// fields returns them: `(PhantomData<A>, (PhantomData<B>, ()))`.
+pub trait TrivialFields {
+    /// Evaluates [`check_trivial`] for every type of the list.
+    const CHECK: ();
+}
+
+impl TrivialFields for () {
+    const CHECK: () = ();
+}
+
+impl<T, R: TrivialFields> TrivialFields for (PhantomData<T>, R) {
+    const CHECK: () = {
+        check_trivial::<T>();
+        R::CHECK
+    };
+}
+
+/// Evaluates the layout checks of the trivial fields whose types the
+/// closure `pins` returns (see [`trivial_field`]), without calling it. The
+/// derives call it where it is evaluated at compile time: in the inline
+/// constant of `Velto::velto`, and in `__static_assert`.
+///
+/// ```
+/// use core::marker::PhantomData;
+///
+/// struct Tagged(u8, PhantomData<u16>);
+/// const CHECKED: () = velto::__private::check_trivials(|s: &mut Tagged| {
+///     (velto::__private::trivial_field::<PhantomData<u16>>(&mut &raw mut s.1), ())
+/// });
+/// ```
+///
+/// ```compile_fail,E0080
+/// pub enum Never {}
+/// // SAFETY: wrongly claimed, which the check still catches.
+/// unsafe impl velto::Trivial for Never {}
+/// struct Tagged(u8, Never);
+/// const CHECKED: () = velto::__private::check_trivials(|s: &mut Tagged| {
+///     (velto::__private::trivial_field::<Never>(&mut &raw mut s.1), ())
+/// });
+/// ```
+pub const fn check_trivials<S: ?Sized, R: TrivialFields, C: FnOnce(&mut S) -> R>(pins: C) {
+    core::mem::forget(pins);
+    R::CHECK
+}
 
 /// The size and alignment of `T`, as `Some` for a sized type and `None` for
 /// an unsized one.
@@ -322,15 +372,19 @@ pub const fn assert_fits(reference: Option<bool>) {
     }
 }
 
-/// Type-checks that `field` points at a field of the type that the
-/// [`VeltoCustom`] implementation of `S` names, with the same lifetimes.
+/// Type-checks that `field` points at a field of type `F`, exactly, and that
+/// `S` implements [`VeltoCustom<F>`], with the same lifetimes.
 ///
 /// `#[derive(VeltoCustom)]` calls it on the struct's non-trivial field inside
-/// a closure that is only type-checked. The field's type is inferred from the
-/// pointer, with no coercion (`&mut *mut F` is invariant in `F` and coerces
-/// to no other pointer type), and must match the type that the impl header
-/// names: a field that an attribute macro retyped after the derive read it,
-/// even only in a lifetime, is refused by the compiler.
+/// the closure that pins the fields, with `F` the type it read. The pointer
+/// cannot coerce (`&mut *mut F` is invariant in `F` and coerces to no other
+/// pointer type), so a field that an attribute macro retyped after the
+/// derive read it is refused; and `S: VeltoCustom<F>` holds only through the
+/// impl header, where a trait object's lifetime left to its default means
+/// what it means in the struct, so a field retyped in such a lifetime only
+/// is refused as well. Naming `F` keeps another `VeltoCustom` impl of the
+/// same type (the derive's struct replaced by an alias to a struct that
+/// derives it too) from answering for the one the derive wrote.
 ///
 /// ```
 /// #[repr(transparent)]
@@ -344,7 +398,7 @@ pub const fn assert_fits(reference: Option<bool>) {
 ///     }
 /// };
 ///
-/// let _ = |name: &mut Name| velto::__private::custom_field::<Name, _>(&mut &raw mut name.0);
+/// let _ = |name: &mut Name| velto::__private::custom_field::<Name, str>(&mut &raw mut name.0);
 /// ```
 ///
 /// ```compile_fail,E0308
@@ -359,7 +413,7 @@ pub const fn assert_fits(reference: Option<bool>) {
 ///     }
 /// };
 ///
-/// let _ = |ptr: &mut Ptr| velto::__private::custom_field::<Ptr, _>(&mut &raw mut ptr.0);
+/// let _ = |ptr: &mut Ptr| velto::__private::custom_field::<Ptr, usize>(&mut &raw mut ptr.0);
 /// ```
 #[inline(always)]
 pub fn custom_field<S: ?Sized + VeltoCustom<F>, F: ?Sized>(_field: &mut *mut F) {}

@@ -95,18 +95,43 @@ void expand_field_pins(TokenStream& out, const TokenView& in, const ExpandParts&
   uint32_t index = 0;
   for (const Field& field : parts.fields) {
     if (&field.ty == parts.field_ty) {
-      put(out, pin_for == PinFor::Velto ? RunView(kPinVeltoField) : RunView(kPinCustomField));
-      expand_field_member(out, field, index);
-      put(out, pin_for == PinFor::Velto ? RunView(kPinEnd) : RunView(kPinCustomEnd));
-    } else {
-      put(out, kPinTrivialHead);
-      print(out, in, field.ty);
-      put(out, kPinTrivialTail);
-      expand_field_member(out, field, index);
-      put(out, kPinCustomEnd);
+      if (pin_for == PinFor::Velto) {
+        put(out, kPinVeltoField);
+        expand_field_member(out, field, index);
+        put(out, kPinEnd);
+      } else {
+        put(out, kPinCustomField);
+        print(out, in, field.ty);
+        put(out, kPinCustomFieldTail);
+        expand_field_member(out, field, index);
+        put(out, kPinCustomEnd);
+      }
     }
     ++index;
   }
+  // `(trivial_field::<A>(..), (trivial_field::<B>(..), ()))`: the trivial fields' types, compared
+  // with the fields' own, for the checks; nothing, which is `()` as well, without trivial fields.
+  if (parts.trivial.empty()) {
+    put(out, kPinClose);
+    return;
+  }
+  uint32_t trivial = 0;
+  index = 0;
+  for (const Field& field : parts.fields) {
+    if (&field.ty != parts.field_ty) {
+      out.open(Delim::Paren, kCallSite);
+      put(out, kPinTrivial);
+      print(out, in, field.ty);
+      put(out, kPinTrivialTail);
+      expand_field_member(out, field, index);
+      put(out, kPinTrivialEnd);
+      ++trivial;
+    }
+    ++index;
+  }
+  out.open(Delim::Paren, kCallSite);
+  out.close();
+  for (; trivial != 0; --trivial) out.close();
   put(out, kPinClose);
 }
 
@@ -126,6 +151,7 @@ void expand_cast_fn(TokenStream& out, const TokenView& in, bool mut, Str name, c
   } else {
     put(out, kSameLayout);
     expand_field_pins(out, in, parts, PinFor::Velto);
+    put(out, kSameLayoutEnd);
   }
   put(out, mut ? RunView(kVeltoMutBody) : RunView(kVeltoBody));
 }
@@ -176,11 +202,11 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   // A constant rather than a function: the cast evaluates it, so its checks hold for a `const fn`
   // cast that is only ever evaluated at compile time as well as for one that is compiled.
   put(out, kStaticAssert);
-  expand_field_pins(out, input.tokens, parts, PinFor::Custom);
   expand_trivial_asserts(out, input.tokens, parts.trivial, kCheckTrivial);
   put(out, kCustomSameLayout);
   print(out, input.tokens, *parts.field_ty);
   put(out, kCustomSameLayoutEnd);
+  expand_field_pins(out, input.tokens, parts, PinFor::Custom);
   put(out, kStaticAssertEnd);
   // What an owned cast, generic over the field's sizedness, cannot tell itself.
   put(out, kCustomExactLayout);

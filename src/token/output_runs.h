@@ -28,9 +28,9 @@
 //       }
 //       { #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
 //         let () = const {
-//           ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, Self::From>::REFERENCE)
+//           ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, Self::From>::REFERENCE);
+//           <the field pins below>
 //         }; }
-//       <the field pins below>
 //       unsafe { &*(_from as *const Self::From as *const Self) }
 //     }
 //     #[inline] fn velto_mut(_from: &mut Self::From) -> &mut Self {
@@ -54,7 +54,8 @@
   X(kClose, "}") \
   X(kLayoutHead, "# [ cfg ( debug_assertions ) ] { # [ allow ( unused_imports ) ] use " VELTO_RT_LAYOUT_UNSIZED " ; " VELTO_RT_ASSERT_LAYOUT " :: < Self , Self :: " VELTO_RT_FROM " > (") \
   X(kLayoutTail, ", " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_SIZE " , " VELTO_RT_LAYOUT " :: < Self > :: " VELTO_RT_ALIGN " , " VELTO_RT_LAYOUT " :: < Self :: " VELTO_RT_FROM " > :: " VELTO_RT_ALIGN " , ) ; }") \
-  X(kSameLayout, "{ # [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; let ( ) = const { " VELTO_RT_ASSERT_FITS " ( " VELTO_RT_SAME_LAYOUT " :: < Self , Self :: " VELTO_RT_FROM " > :: " VELTO_RT_REFERENCE " ) } ; }") \
+  X(kSameLayout, "{ # [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; let ( ) = const { " VELTO_RT_ASSERT_FITS " ( " VELTO_RT_SAME_LAYOUT " :: < Self , Self :: " VELTO_RT_FROM " > :: " VELTO_RT_REFERENCE " ) ;") \
+  X(kSameLayoutEnd, "} ; }") \
   X(kVeltoBody, "unsafe { & * ( _from as * const Self :: " VELTO_RT_FROM " as * const Self ) } }") \
   X(kVeltoMutHead, "# [ inline ] fn " VELTO_RT_VELTO_MUT " ( _from : & mut Self :: " VELTO_RT_FROM " ) -> & mut Self {") \
   X(kVeltoMutChecks, "if false { let _ = < Self as " VELTO_RT_VELTO_TRAIT " > :: " VELTO_RT_VELTO " ( _from ) ; }") \
@@ -63,32 +64,35 @@
 // The field pins, which both derives write (`velto` and `__static_assert` hold them): a closure
 // that is only type-checked, so that the struct the compiler finally checks is the one the derive
 // read, whatever an attribute macro below the derive made of it. An exhaustive pattern names every
-// field, and each field's type is compared through `&mut *mut`, which is invariant and coerces
-// to no other pointer, so that neither an unsizing nor a lifetime can differ. The field cast from
-// is compared with the type that the trait impl names, since only there does an elided trait
-// object lifetime mean what it means in the struct (a function body infers it instead). A trivial
-// field's type must be `Trivial` as well, which is checked here, once per derive, and not beside
-// the layout checks that both functions of the `Velto` impl carry: an incremental build would
-// report the same error for each of them.
+// field, and the field cast from is compared through `&mut *mut`, which is invariant and coerces
+// to no other pointer, so that neither an unsizing nor a lifetime can differ, with the type that
+// the trait impl names, since only there does an elided trait object lifetime mean what it means
+// in the struct (a function body infers it instead). Each trivial field's type is compared the
+// same way and returned for `check_trivials`, evaluated at compile time, to check: the types it
+// checks are the fields' own, even where a type macro expands differently each time it is
+// written. That each is `Trivial` is checked here, once per derive, and not beside the checks that
+// both functions of the `Velto` impl carry, which an incremental build would report for each:
 //
-//   let _ = |_self: &mut Self| {
+//   ::velto::__private::check_trivials(|_self: &mut Self| {
 //     let Self { <name>: _, ... } = _self;          (unnamed fields: let Self(_, ...) = _self;)
-//     let _: &mut *mut Self::From = &mut &raw mut _self.<field>;            (Velto)
-//     ::velto::__private::custom_field::<Self, _>(&mut &raw mut _self.<field>);  (VeltoCustom)
-//     ::velto::__private::trivial_field::<<trivial field type>>(&mut &raw mut _self.<field>);
-//   };
+//     let _: &mut *mut Self::From = &mut &raw mut _self.<field>;                 (Velto)
+//     ::velto::__private::custom_field::<Self, <field type>>(&mut &raw mut _self.<field>); (VeltoCustom)
+//     (::velto::__private::trivial_field::<<its type>>(&mut &raw mut _self.<trivial field>), (..., ()))
+//   });
 #define VELTO_RUNS_PINS(X) \
-  X(kPinOpen, "let _ = | _self : & mut Self | { let Self") \
+  X(kPinOpen, VELTO_RT_CHECK_TRIVIALS " ( | _self : & mut Self | { let Self") \
   X(kPinIgnoreNamed, ": _ ,") \
   X(kPinIgnoreUnnamed, "_ ,") \
   X(kPinMatched, "= _self ;") \
   X(kPinVeltoField, "let _ : & mut * mut Self :: " VELTO_RT_FROM " = & mut & raw mut _self .") \
-  X(kPinCustomField, VELTO_RT_CUSTOM_FIELD " :: < Self , _ > ( & mut & raw mut _self .") \
-  X(kPinTrivialHead, VELTO_RT_TRIVIAL_FIELD " :: <") \
-  X(kPinTrivialTail, "> ( & mut & raw mut _self .") \
   X(kPinEnd, ";") \
+  X(kPinCustomField, VELTO_RT_CUSTOM_FIELD " :: < Self ,") \
+  X(kPinCustomFieldTail, "> ( & mut & raw mut _self .") \
   X(kPinCustomEnd, ") ;") \
-  X(kPinClose, "} ;")
+  X(kPinTrivial, VELTO_RT_TRIVIAL_FIELD " :: <") \
+  X(kPinTrivialTail, "> ( & mut & raw mut _self .") \
+  X(kPinTrivialEnd, ") ,") \
+  X(kPinClose, "} ) ;")
 
 // The VeltoCustom derive, which also writes kAssertTrivialEnd above. Its checks call functions
 // that stop the build at their caller, the derive, rather than inside velto:
@@ -99,10 +103,10 @@
 //         for <name><type generics> <where clause> {
 //       type CurrentCrate = VeltoCurrentCrate;
 //       const __static_assert: () = {
-//         <the field pins above>
 //         [::velto::__private::check_trivial::<<trivial field type>>(); ...]
 //         #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
 //         ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, <field type>>::REFERENCE);
+//         <the field pins above>
 //       };
 //       const __exact_layout: ::core::option::Option<bool> = {
 //         #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;

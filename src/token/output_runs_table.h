@@ -16,55 +16,58 @@ inline constexpr uint32_t kPlaces[][4] = {
   {52, 1, 9, 1}, // kClose
   {53, 46, 10, 10}, // kLayoutHead
   {99, 82, 20, 2}, // kLayoutTail
-  {181, 61, 22, 12}, // kSameLayout
-  {242, 20, 34, 5}, // kVeltoBody
-  {262, 22, 39, 5}, // kVeltoMutHead
-  {284, 24, 44, 4}, // kVeltoMutChecks
-  {308, 22, 48, 6}, // kVeltoMutBody
-  {330, 13, 54, 1}, // kPinOpen
-  {343, 3, 55, 0}, // kPinIgnoreNamed
-  {346, 2, 55, 0}, // kPinIgnoreUnnamed
-  {348, 3, 55, 0}, // kPinMatched
-  {351, 19, 55, 0}, // kPinVeltoField
-  {370, 24, 55, 1}, // kPinCustomField
-  {394, 12, 56, 0}, // kPinTrivialHead
-  {406, 9, 56, 1}, // kPinTrivialTail
-  {415, 1, 57, 0}, // kPinEnd
-  {416, 2, 57, 1}, // kPinCustomEnd
-  {418, 2, 58, 1}, // kPinClose
-  {420, 11, 59, 5}, // kCustomHead
-  {431, 6, 64, 2}, // kCustomMarker
-  {437, 10, 66, 0}, // kCustomTrait
-  {447, 2, 66, 0}, // kCustomFor
-  {449, 6, 66, 1}, // kCustomBody
-  {455, 7, 67, 3}, // kStaticAssert
-  {462, 12, 70, 0}, // kCheckTrivial
-  {474, 42, 70, 5}, // kCustomSameLayout
-  {516, 6, 75, 1}, // kCustomSameLayoutEnd
-  {522, 49, 76, 5}, // kCustomExactLayout
-  {571, 6, 81, 1}, // kCustomExactLayoutEnd
-  {577, 2, 82, 1}, // kStaticAssertEnd
-  {579, 3, 83, 2}, // kCustomEnd
-  {582, 4, 85, 2}, // kInline
-  {586, 19, 87, 2}, // kCheckHead
-  {605, 5, 89, 1}, // kByValueCheckOpen
-  {610, 1, 90, 0}, // kByValueColon
-  {611, 14, 90, 1}, // kByValueCheckHead
-  {625, 1, 91, 0}, // kTypeComma
-  {626, 1, 91, 0}, // kTypeEnd
-  {627, 1, 91, 1}, // kParenOpen
-  {628, 1, 92, 1}, // kParenClose
-  {629, 18, 93, 1}, // kCheckEnd
-  {647, 3, 94, 2}, // kMarkerEnd
-  {650, 7, 96, 4}, // kAllowUnusedUnsafe
-  {657, 10, 100, 4}, // kAllowTransmute
-  {667, 1, 104, 0}, // kUnsafe
-  {668, 13, 104, 1}, // kTransmuteHead
-  {681, 13, 105, 1}, // kTransmuteByValueHead
-  {694, 2, 106, 2}, // kBodyEnd
+  {181, 59, 22, 10}, // kSameLayout
+  {240, 3, 32, 2}, // kSameLayoutEnd
+  {243, 20, 34, 5}, // kVeltoBody
+  {263, 22, 39, 5}, // kVeltoMutHead
+  {285, 24, 44, 4}, // kVeltoMutChecks
+  {309, 22, 48, 6}, // kVeltoMutBody
+  {331, 20, 54, 2}, // kPinOpen
+  {351, 3, 56, 0}, // kPinIgnoreNamed
+  {354, 2, 56, 0}, // kPinIgnoreUnnamed
+  {356, 3, 56, 0}, // kPinMatched
+  {359, 19, 56, 0}, // kPinVeltoField
+  {378, 1, 56, 0}, // kPinEnd
+  {379, 14, 56, 0}, // kPinCustomField
+  {393, 9, 56, 1}, // kPinCustomFieldTail
+  {402, 2, 57, 1}, // kPinCustomEnd
+  {404, 12, 58, 0}, // kPinTrivial
+  {416, 9, 58, 1}, // kPinTrivialTail
+  {425, 2, 59, 1}, // kPinTrivialEnd
+  {427, 3, 60, 2}, // kPinClose
+  {430, 11, 62, 5}, // kCustomHead
+  {441, 6, 67, 2}, // kCustomMarker
+  {447, 10, 69, 0}, // kCustomTrait
+  {457, 2, 69, 0}, // kCustomFor
+  {459, 6, 69, 1}, // kCustomBody
+  {465, 7, 70, 3}, // kStaticAssert
+  {472, 12, 73, 0}, // kCheckTrivial
+  {484, 42, 73, 5}, // kCustomSameLayout
+  {526, 6, 78, 1}, // kCustomSameLayoutEnd
+  {532, 49, 79, 5}, // kCustomExactLayout
+  {581, 6, 84, 1}, // kCustomExactLayoutEnd
+  {587, 2, 85, 1}, // kStaticAssertEnd
+  {589, 3, 86, 2}, // kCustomEnd
+  {592, 4, 88, 2}, // kInline
+  {596, 19, 90, 2}, // kCheckHead
+  {615, 5, 92, 1}, // kByValueCheckOpen
+  {620, 1, 93, 0}, // kByValueColon
+  {621, 14, 93, 1}, // kByValueCheckHead
+  {635, 1, 94, 0}, // kTypeComma
+  {636, 1, 94, 0}, // kTypeEnd
+  {637, 1, 94, 1}, // kParenOpen
+  {638, 1, 95, 1}, // kParenClose
+  {639, 18, 96, 1}, // kCheckEnd
+  {657, 3, 97, 2}, // kMarkerEnd
+  {660, 7, 99, 4}, // kAllowUnusedUnsafe
+  {667, 10, 103, 4}, // kAllowTransmute
+  {677, 1, 107, 0}, // kUnsafe
+  {678, 13, 107, 1}, // kTransmuteHead
+  {691, 13, 108, 1}, // kTransmuteByValueHead
+  {704, 2, 109, 2}, // kBodyEnd
 };
-inline constexpr uint32_t kTokenCount = 696;
-inline constexpr uint32_t kGroupCount = 108;
+inline constexpr uint32_t kTokenCount = 706;
+inline constexpr uint32_t kGroupCount = 111;
 #else
 extern const velto_token kTokens[kTokenCount] = {
   // kImpl
@@ -259,7 +262,7 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kSameLayout
-  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 60},
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 7},
   {VELTO_IDENT, 0, 0, 0, 585, 5, 0, 0, 0, 0, 0},
@@ -283,7 +286,7 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_IDENT, 0, 0, 0, 671, 5, 0, 0, 0, 0, 0},
-  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 58},
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_IDENT, 0, 0, 0, 682, 5, 0, 0, 0, 0, 0},
@@ -317,181 +320,195 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_IDENT, 0, 0, 0, 784, 9, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 34},
-  {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 24},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+  // kSameLayoutEnd
+  {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kVeltoBody
-  {VELTO_IDENT, 0, 0, 0, 801, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 802, 6, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 18},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 17},
-  {VELTO_IDENT, 0, 0, 0, 816, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 822, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 817, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 823, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 827, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 833, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 828, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 834, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 841, 4, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 846, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 842, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 847, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 851, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 857, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 852, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 858, 4, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kVeltoMutHead
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3},
-  {VELTO_IDENT, 0, 0, 0, 871, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 872, 6, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-  {VELTO_IDENT, 0, 0, 0, 880, 2, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 883, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 881, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 884, 9, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 15},
-  {VELTO_IDENT, 0, 0, 0, 895, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 896, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 905, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 909, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 906, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 910, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 917, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 918, 4, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 6},
   {VELTO_PUNCT, 1, 0, 45, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 929, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 933, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 930, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 934, 4, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kVeltoMutChecks
-  {VELTO_IDENT, 0, 0, 0, 939, 2, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 942, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 940, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 943, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 23},
-  {VELTO_IDENT, 0, 0, 0, 950, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 954, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 951, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 955, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 960, 4, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 965, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 961, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 966, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 971, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 972, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 980, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 981, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 991, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 992, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 21},
-  {VELTO_IDENT, 0, 0, 0, 999, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1000, 5, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 19},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2},
   // kVeltoMutBody
-  {VELTO_IDENT, 0, 0, 0, 1010, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1011, 6, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 19},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1021, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1022, 3, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 18},
-  {VELTO_IDENT, 0, 0, 0, 1029, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1035, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1030, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1036, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1040, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1044, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1041, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1045, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1052, 4, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1057, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1053, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1058, 2, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1062, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1066, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1063, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1067, 4, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kPinOpen
-  {VELTO_IDENT, 0, 0, 0, 1078, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1082, 1, 0, 0, 0, 0, 0},
-  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1082, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1091, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1104, 14, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1088, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1123, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1098, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1102, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1133, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1137, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 1111, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1115, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1146, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1150, 4, 0, 0, 0, 0, 0},
   // kPinIgnoreNamed
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1121, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1156, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
   // kPinIgnoreUnnamed
-  {VELTO_IDENT, 0, 0, 0, 1124, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1159, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
   // kPinMatched
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1129, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1164, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kPinVeltoField
-  {VELTO_IDENT, 0, 0, 0, 1136, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1140, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1171, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1175, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1146, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1181, 3, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 42, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1152, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1156, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1187, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1191, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1164, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1199, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1173, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1208, 3, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1179, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1183, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1187, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1214, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1218, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1222, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 46, 0, 0, 0, 0, 0, 0, 0},
+  // kPinEnd
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kPinCustomField
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1197, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1233, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1206, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1242, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1219, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1255, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1237, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1273, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1244, 1, 0, 0, 0, 0, 0},
+  // kPinCustomFieldTail
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1252, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1285, 3, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1258, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1262, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1266, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1291, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1295, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1299, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 46, 0, 0, 0, 0, 0, 0, 0},
-  // kPinTrivialHead
+  // kPinCustomEnd
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
+  // kPinTrivial
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1276, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1312, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1285, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1321, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1298, 13, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1334, 13, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -499,23 +516,22 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1322, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1358, 3, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1328, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1332, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1336, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1364, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1368, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1372, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 46, 0, 0, 0, 0, 0, 0, 0},
-  // kPinEnd
-  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
-  // kPinCustomEnd
+  // kPinTrivialEnd
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
   // kPinClose
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kCustomHead
-  {VELTO_IDENT, 0, 0, 0, 1350, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1356, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1387, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1393, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
@@ -523,39 +539,39 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 10},
-  {VELTO_IDENT, 0, 0, 0, 1372, 14, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1409, 14, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 8},
   // kCustomMarker
-  {VELTO_IDENT, 0, 0, 0, 1388, 6, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1395, 17, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1425, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1432, 17, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2},
-  {VELTO_IDENT, 0, 0, 0, 1417, 6, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1424, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1454, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1461, 4, 0, 0, 0, 0, 0},
   // kCustomTrait
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1431, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1468, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1440, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1477, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1453, 11, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1490, 11, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
   // kCustomFor
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1468, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1505, 3, 0, 0, 0, 0, 0},
   // kCustomBody
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 1473, 4, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1478, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1510, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1515, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1493, 17, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1530, 17, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kStaticAssert
-  {VELTO_IDENT, 0, 0, 0, 1512, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1518, 15, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1549, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1555, 15, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
@@ -564,121 +580,121 @@ extern const velto_token kTokens[kTokenCount] = {
   // kCheckTrivial
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1546, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1583, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1555, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1592, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1568, 13, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1605, 13, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
   // kCustomSameLayout
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 6},
-  {VELTO_IDENT, 0, 0, 0, 1590, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1627, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
-  {VELTO_IDENT, 0, 0, 0, 1598, 14, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1635, 14, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
-  {VELTO_IDENT, 0, 0, 0, 1617, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1654, 3, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1624, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1661, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1633, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1670, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1646, 17, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1683, 17, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1669, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1706, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1678, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1715, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1691, 11, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1728, 11, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1708, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1745, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1717, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1754, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1730, 10, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1767, 10, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1746, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1783, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
   // kCustomSameLayoutEnd
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1757, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1794, 9, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kCustomExactLayout
-  {VELTO_IDENT, 0, 0, 0, 1770, 5, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1776, 14, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1807, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1813, 14, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1796, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1833, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1804, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1841, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1814, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1851, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1823, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1860, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 23},
-  {VELTO_IDENT, 0, 0, 0, 1838, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1875, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 22},
-  {VELTO_IDENT, 0, 0, 0, 1846, 14, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1883, 14, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 18},
-  {VELTO_IDENT, 0, 0, 0, 1865, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1902, 3, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1872, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1909, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1881, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1918, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1894, 17, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1931, 17, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1917, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1954, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1926, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1963, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1939, 10, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1976, 10, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1955, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1992, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
   // kCustomExactLayoutEnd
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1966, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2003, 5, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kStaticAssertEnd
@@ -691,32 +707,32 @@ extern const velto_token kTokens[kTokenCount] = {
   // kInline
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3},
-  {VELTO_IDENT, 0, 0, 0, 1987, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2024, 6, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kCheckHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 1997, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2001, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2034, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2038, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2013, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2050, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2022, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2059, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2035, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2072, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
   // kByValueCheckOpen
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 2054, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2058, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2091, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2095, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   // kByValueColon
@@ -726,13 +742,13 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2071, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2108, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2080, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2117, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2093, 21, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2130, 21, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -748,18 +764,18 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2129, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2133, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2166, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2170, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2140, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2177, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2149, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2186, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2162, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2199, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -770,35 +786,35 @@ extern const velto_token kTokens[kTokenCount] = {
   // kAllowUnusedUnsafe
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 6},
-  {VELTO_IDENT, 0, 0, 0, 2188, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2225, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
-  {VELTO_IDENT, 0, 0, 0, 2196, 13, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2233, 13, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kAllowTransmute
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9},
-  {VELTO_IDENT, 0, 0, 0, 2217, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2254, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8},
-  {VELTO_IDENT, 0, 0, 0, 2225, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2262, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2235, 20, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2272, 20, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kUnsafe
-  {VELTO_IDENT, 0, 0, 0, 2259, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2296, 6, 0, 0, 0, 0, 0},
   // kTransmuteHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2270, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2307, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2279, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2316, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2292, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2329, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -806,13 +822,13 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2311, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2348, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2320, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2357, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2333, 18, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2370, 18, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -822,10 +838,10 @@ extern const velto_token kTokens[kTokenCount] = {
 };
 extern const uint8_t kGroups[kGroupCount] = {
   0, 2, 4, 7, 15, 20, 2, 1, 2, 0, 1, 3, 5, 6, 7, 9, 11, 13, 14, 45, 79, 81, 0, 2,
-  4, 6, 7, 20, 21, 24, 34, 57, 58, 60, 1, 4, 17, 18, 19, 1, 3, 6, 15, 21, 2, 19, 21, 23,
-  1, 5, 18, 19, 20, 21, 10, 16, 1, 0, 0, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4, 6, 1, 3,
-  5, 6, 27, 4, 16, 18, 20, 22, 23, 4, 0, 0, 1, 1, 3, 0, 6, 0, 1, 0, 0, 1, 0, 1,
-  1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 0, 1,
+  4, 6, 7, 20, 21, 24, 34, 57, 0, 2, 1, 4, 17, 18, 19, 1, 3, 6, 15, 21, 2, 19, 21, 23,
+  1, 5, 18, 19, 20, 21, 9, 17, 1, 0, 1, 0, 0, 1, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4,
+  6, 1, 3, 5, 6, 27, 4, 16, 18, 20, 22, 23, 4, 0, 0, 1, 1, 3, 0, 6, 0, 1, 0, 0,
+  1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 0, 1,
 };
 #endif
 // clang-format on

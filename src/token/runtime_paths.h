@@ -27,6 +27,7 @@
 #define VELTO_RT_CUSTOM_FIELD VELTO_RT_PRIVATE " :: custom_field"
 #define VELTO_RT_TRIVIAL_FIELD VELTO_RT_PRIVATE " :: trivial_field"
 #define VELTO_RT_CHECK_TRIVIAL VELTO_RT_PRIVATE " :: check_trivial"
+#define VELTO_RT_CHECK_TRIVIALS VELTO_RT_PRIVATE " :: check_trivials"
 #define VELTO_RT_ASSERT_FITS VELTO_RT_PRIVATE " :: assert_fits"
 #define VELTO_RT_VELTO_CUSTOM_TRAIT VELTO_RT_PRIVATE " :: VeltoCustom"
 #define VELTO_RT_CURRENT_CRATE_NAME "CurrentCrate" // the associated type

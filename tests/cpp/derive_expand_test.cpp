@@ -102,27 +102,55 @@ std::string layout(std::string_view name) {
   )";
 }
 
-// The compile-time layout check both functions carry after it.
-const char* const kSameLayout = R"(
+// The compile-time checks `velto` carries after it: the layout, then `pinned`, the field pins.
+std::string same_layout(std::string_view pinned) {
+  return R"(
     {
       # [ allow ( unused_imports ) ]
       use :: velto :: __private :: SameLayoutUnsized ;
-      let ( ) = const { :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , Self :: From > :: REFERENCE ) } ;
+      let ( ) = const {
+        :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , Self :: From > :: REFERENCE ) ;
+        )" +
+         std::string(pinned) + R"(
+      } ;
     }
   )";
+}
 
 // What `velto_mut` has in place of the checks of `velto`: a mention of it.
 const char* const kVeltoMutChecks = " if false { let _ = < Self as :: velto :: Velto > :: velto ( _from ) ; } ";
 
-// The closure that pins the fields, with `pattern` naming them and `fields` comparing their types.
-std::string pins(std::string_view pattern, std::string_view fields) {
-  return " let _ = | _self : & mut Self | { let Self " + std::string(pattern) + " = _self ; " + std::string(fields) +
-         " } ; ";
+// One trivial field in the pins: its type as rendered with the `>` after it (which a joint `>` of
+// the type's own glues to), and its member.
+struct PinnedTrivial {
+  const char* ty;
+  const char* member;
+};
+
+// The closure that pins the fields: `pattern` names them, `cast_from` compares the field cast from,
+// and the trivial fields' types come back as a nested tuple.
+std::string pins(std::string_view pattern, std::string_view cast_from, std::vector<PinnedTrivial> trivial = {}) {
+  std::string s = " :: velto :: __private :: check_trivials ( | _self : & mut Self | { let Self " +
+                  std::string(pattern) + " = _self ; " + std::string(cast_from);
+  if (!trivial.empty()) {
+    for (const PinnedTrivial& t : trivial)
+      s += std::string(" ( :: velto :: __private :: trivial_field :: < ") + t.ty + " ( & mut & raw mut _self . " +
+           t.member + " ) ,";
+    s += " ( )";
+    for (size_t i = 0; i < trivial.size(); ++i) s += " )";
+  }
+  return s + " } ) ; ";
 }
 
 // The pin of the field cast from, in the `Velto` impl.
 std::string velto_pin(std::string_view member) {
   return "let _ : & mut * mut Self :: From = & mut & raw mut _self . " + std::string(member) + " ;";
+}
+
+// The same in the `VeltoCustom` impl, for the field type `ty`.
+std::string custom_pin(std::string_view ty, std::string_view member) {
+  return ":: velto :: __private :: custom_field :: < Self , " + std::string(ty) + " > ( & mut & raw mut _self . " +
+         std::string(member) + " ) ;";
 }
 
 // The whole `Velto` implementation; `checks` is what `velto` begins with, `pinned` its field pins.
@@ -134,8 +162,7 @@ std::string velto_impl(std::string_view header, std::string_view from, std::stri
   s += " ; # [ inline ] fn velto ( _from : & Self :: From ) -> & Self { ";
   s += checks;
   s += layout(name);
-  s += kSameLayout;
-  s += pinned;
+  s += same_layout(pinned);
   s += " unsafe { & * ( _from as * const Self :: From as * const Self ) } }";
   s += " # [ inline ] fn velto_mut ( _from : & mut Self :: From ) -> & mut Self { ";
   s += layout(name);
@@ -167,12 +194,14 @@ TEST(DeriveVelto, PlainStruct) {
         {
           # [ allow ( unused_imports ) ]
           use :: velto :: __private :: SameLayoutUnsized ;
-          let ( ) = const { :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , Self :: From > :: REFERENCE ) } ;
+          let ( ) = const {
+            :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , Self :: From > :: REFERENCE ) ;
+            :: velto :: __private :: check_trivials ( | _self : & mut Self | {
+              let Self ( _ , ) = _self ;
+              let _ : & mut * mut Self :: From = & mut & raw mut _self . 0 ;
+            } ) ;
+          } ;
         }
-        let _ = | _self : & mut Self | {
-          let Self ( _ , ) = _self ;
-          let _ : & mut * mut Self :: From = & mut & raw mut _self . 0 ;
-        } ;
         unsafe { & * ( _from as * const Self :: From as * const Self ) }
       }
       # [ inline ]
@@ -206,16 +235,11 @@ TEST(DeriveVelto, GenericsAndTrivialFields) {
       expand_velto);
   ASSERT_TRUE(e.ok) << e.text;
   // Defaults are left off; the name string has no generics.
-  EXPECT_EQ(
-      e.text,
-      velto_impl(
-          "impl < 'a , T : Clone , const N : usize > :: velto :: Velto for Slice < 'a , T , N > "
-          "where T : Debug",
-          "[ T ]", "\"Slice\"",
-          pins("( _ , _ , )",
-               ":: velto :: __private :: trivial_field :: < PhantomData <& 'a T >> ( & mut & raw mut _self . 0 ) ; " +
-                   velto_pin("1")),
-          "if false { :: velto :: __private :: assert_trivial :: < PhantomData <& 'a T >> ( ) ; }"));
+  EXPECT_EQ(e.text,
+            velto_impl("impl < 'a , T : Clone , const N : usize > :: velto :: Velto for Slice < 'a , T , N > "
+                       "where T : Debug",
+                       "[ T ]", "\"Slice\"", pins("( _ , _ , )", velto_pin("1"), {{"PhantomData <& 'a T >>", "0"}}),
+                       "if false { :: velto :: __private :: assert_trivial :: < PhantomData <& 'a T >> ( ) ; }"));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
 }
 
@@ -224,23 +248,18 @@ TEST(DeriveVelto, TrivialBlockInVeltoOnly) {
   Expanded e = expand("#[repr(C)] struct W<T> { a: PhantomData<T>, inner: u8, b: PhantomData<T>, }", expand_velto);
   ASSERT_TRUE(e.ok) << e.text;
   std::string stmt = ":: velto :: __private :: assert_trivial :: < PhantomData < T >> ( ) ;";
-  EXPECT_EQ(
-      e.text,
-      velto_impl(
-          "impl < T > :: velto :: Velto for W < T >", "u8", "\"W\"",
-          pins("{ a : _ , inner : _ , b : _ , }",
-               ":: velto :: __private :: trivial_field :: < PhantomData < T >> ( & mut & raw mut _self . a ) ; " +
-                   velto_pin("inner") +
-                   " :: velto :: __private :: trivial_field :: < PhantomData < T >> ( & mut & raw mut _self . b ) ;"),
-          "if false { " + stmt + " " + stmt + " }"));
+  EXPECT_EQ(e.text, velto_impl("impl < T > :: velto :: Velto for W < T >", "u8", "\"W\"",
+                               pins("{ a : _ , inner : _ , b : _ , }", velto_pin("inner"),
+                                    {{"PhantomData < T >>", "a"}, {"PhantomData < T >>", "b"}}),
+                               "if false { " + stmt + " " + stmt + " }"));
   EXPECT_EQ(e.reused,
             (std::vector<std::string>{
                 "<@1:20", "T@1:21", ">@1:22", "W@1:19", "<@1:20", "T@1:21", ">@1:22", "u8@1:52",
                 // velto
                 "PhantomData@1:29", "<@1:40", "T@1:41", ">@1:42", "PhantomData@1:59", "<@1:70", "T@1:71", ">@1:72",
-                // its pins: every field's name in the pattern and at its place, trivial ones' types
-                "a@1:26", "inner@1:45", "b@1:56", "PhantomData@1:29", "<@1:40", "T@1:41", ">@1:42", "a@1:26",
-                "inner@1:45", "PhantomData@1:59", "<@1:70", "T@1:71", ">@1:72", "b@1:56"}));
+                // its pins: every field's name in the pattern, the field cast from, the trivial ones
+                "a@1:26", "inner@1:45", "b@1:56", "inner@1:45", "PhantomData@1:29", "<@1:40", "T@1:41", ">@1:42",
+                "a@1:26", "PhantomData@1:59", "<@1:70", "T@1:71", ">@1:72", "b@1:56"}));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
 }
 
@@ -278,37 +297,24 @@ TEST(DeriveVelto, RawIdentifierName) {
 }
 
 // The pins of both derives: the pattern names every field in declaration order (raw names as
-// written, unnamed ones by an index literal at the call site), and each trivial field's type is
-// printed back where it is compared.
+// written, unnamed ones by an index literal at the call site), and the trivial fields' types come
+// back in a tuple nested once per field.
 TEST(DerivePins, NameEveryFieldAndCompareItsType) {
   struct Case {
     const char* item;
-    const char* velto;  // the closure in `velto`
-    const char* custom; // the closure in `__static_assert`
+    std::string velto;  // the closure in `velto`
+    std::string custom; // the closure in `__static_assert`, or empty when not compared
   };
+  std::vector<PinnedTrivial> units;
+  const char* members[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+  for (const char* m : members) units.push_back({"( ) >", m});
   const Case cases[] = {
       {"struct S { #[trivial] r#type: (), pub(crate) r#match: u8 }",
-       "let _ = | _self : & mut Self | { let Self { r#type : _ , r#match : _ , } = _self ;"
-       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . r#type ) ;"
-       " let _ : & mut * mut Self :: From = & mut & raw mut _self . r#match ; } ;",
-       "let _ = | _self : & mut Self | { let Self { r#type : _ , r#match : _ , } = _self ;"
-       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . r#type ) ;"
-       " :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . r#match ) ; } ;"},
+       pins("{ r#type : _ , r#match : _ , }", velto_pin("r#match"), {{"( ) >", "r#type"}}),
+       pins("{ r#type : _ , r#match : _ , }", custom_pin("u8", "r#match"), {{"( ) >", "r#type"}})},
       {"struct S((), (), (), (), (), (), (), (), (), (), (), [u16]);",
-       "let _ = | _self : & mut Self | { let Self ( _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , ) = _self ;"
-       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . 0 ) ; :: velto :: __private :: "
-       "trivial_field :: < ( ) > ( & mut & raw mut _self . 1 ) ;"
-       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . 2 ) ; :: velto :: __private :: "
-       "trivial_field :: < ( ) > ( & mut & raw mut _self . 3 ) ;"
-       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . 4 ) ; :: velto :: __private :: "
-       "trivial_field :: < ( ) > ( & mut & raw mut _self . 5 ) ;"
-       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . 6 ) ; :: velto :: __private :: "
-       "trivial_field :: < ( ) > ( & mut & raw mut _self . 7 ) ;"
-       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . 8 ) ; :: velto :: __private :: "
-       "trivial_field :: < ( ) > ( & mut & raw mut _self . 9 ) ;"
-       " :: velto :: __private :: trivial_field :: < ( ) > ( & mut & raw mut _self . 10 ) ;"
-       " let _ : & mut * mut Self :: From = & mut & raw mut _self . 11 ; } ;",
-       nullptr},
+       pins("( _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , )", velto_pin("11"), units),
+       pins("( _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , _ , )", custom_pin("[ u16 ]", "11"), units)},
   };
   for (const Case& c : cases) {
     std::string text = std::string("#[repr(C)] ") + c.item;
@@ -322,11 +328,9 @@ TEST(DerivePins, NameEveryFieldAndCompareItsType) {
     EXPECT_EQ(velto.text.find("| _self", at + pinned.size()), std::string::npos);
     EXPECT_LT(at, velto.text.find("fn velto_mut"));
     EXPECT_TRUE(velto.foreign.empty()) << testing::PrintToString(velto.foreign);
-    if (!c.custom) continue;
     Expanded custom = expand(text, expand_velto_custom);
     ASSERT_TRUE(custom.ok) << custom.text;
-    EXPECT_NE(custom.text.find("const __static_assert : ( ) = { " + squash(c.custom)), std::string::npos)
-        << custom.text;
+    EXPECT_NE(custom.text.find(squash(c.custom) + " } ;"), std::string::npos) << custom.text;
   }
 }
 
@@ -343,15 +347,15 @@ TEST(DeriveVeltoCustom, WithTrivialField) {
       unsafe impl < 'a > :: velto :: __private :: VeltoCustom < str > for Path < 'a > {
         type CurrentCrate = VeltoCurrentCrate ;
         const __static_assert : ( ) = {
-          let _ = | _self : & mut Self | {
-            let Self ( _ , _ , ) = _self ;
-            :: velto :: __private :: trivial_field :: < PhantomData <& 'a ( ) >> ( & mut & raw mut _self . 0 ) ;
-            :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . 1 ) ;
-          } ;
           :: velto :: __private :: check_trivial :: < PhantomData <& 'a ( ) >> ( ) ;
           # [ allow ( unused_imports ) ]
           use :: velto :: __private :: SameLayoutUnsized ;
           :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , str > :: REFERENCE ) ;
+          :: velto :: __private :: check_trivials ( | _self : & mut Self | {
+            let Self ( _ , _ , ) = _self ;
+            :: velto :: __private :: custom_field :: < Self , str > ( & mut & raw mut _self . 1 ) ;
+            ( :: velto :: __private :: trivial_field :: < PhantomData <& 'a ( ) >> ( & mut & raw mut _self . 0 ) , ( ) )
+          } ) ;
         } ;
         const __exact_layout : :: core :: option :: Option < bool > = {
           # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
@@ -375,12 +379,12 @@ TEST(DeriveVeltoCustom, Visibility) {
           unsafe impl :: velto :: __private :: VeltoCustom < u32 > for Id {
             type CurrentCrate = VeltoCurrentCrate ;
             const __static_assert : ( ) = {
-              let _ = | _self : & mut Self | {
-                let Self ( _ , ) = _self ;
-                :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . 0 ) ;
-              } ;
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
               :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ) ;
+              :: velto :: __private :: check_trivials ( | _self : & mut Self | {
+                let Self ( _ , ) = _self ;
+                :: velto :: __private :: custom_field :: < Self , u32 > ( & mut & raw mut _self . 0 ) ;
+              } ) ;
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
@@ -395,12 +399,12 @@ TEST(DeriveVeltoCustom, Visibility) {
           unsafe impl :: velto :: __private :: VeltoCustom < u32 > for Id {
             type CurrentCrate = VeltoCurrentCrate ;
             const __static_assert : ( ) = {
-              let _ = | _self : & mut Self | {
-                let Self ( _ , ) = _self ;
-                :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . 0 ) ;
-              } ;
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
               :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ) ;
+              :: velto :: __private :: check_trivials ( | _self : & mut Self | {
+                let Self ( _ , ) = _self ;
+                :: velto :: __private :: custom_field :: < Self , u32 > ( & mut & raw mut _self . 0 ) ;
+              } ) ;
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
@@ -415,14 +419,14 @@ TEST(DeriveVeltoCustom, Visibility) {
           unsafe impl < T : Copy > :: velto :: __private :: VeltoCustom < u32 > for Id < T > where T : Default {
             type CurrentCrate = VeltoCurrentCrate ;
             const __static_assert : ( ) = {
-              let _ = | _self : & mut Self | {
-                let Self ( _ , _ , ) = _self ;
-                :: velto :: __private :: trivial_field :: < T > ( & mut & raw mut _self . 0 ) ;
-                :: velto :: __private :: custom_field :: < Self , _ > ( & mut & raw mut _self . 1 ) ;
-              } ;
               :: velto :: __private :: check_trivial :: < T > ( ) ;
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
               :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ) ;
+              :: velto :: __private :: check_trivials ( | _self : & mut Self | {
+                let Self ( _ , _ , ) = _self ;
+                :: velto :: __private :: custom_field :: < Self , u32 > ( & mut & raw mut _self . 1 ) ;
+                ( :: velto :: __private :: trivial_field :: < T > ( & mut & raw mut _self . 0 ) , ( ) )
+              } ) ;
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
@@ -446,7 +450,7 @@ TEST(DeriveVeltoCustom, InputTokensKeepTheirSpans) {
   Expanded e = expand("#[repr(C)] pub(crate) struct Id(#[trivial] Tag, u32);", expand_velto_custom);
   ASSERT_TRUE(e.ok) << e.text;
   EXPECT_EQ(e.reused, (std::vector<std::string>{"pub@1:12", "( crate )@1:15-1:21", "u32@1:49", "Id@1:30", "Tag@1:44",
-                                                "Tag@1:44", "u32@1:49", "u32@1:49"}));
+                                                "u32@1:49", "u32@1:49", "Tag@1:44", "u32@1:49"}));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
 }
 
@@ -496,13 +500,14 @@ TEST(DeriveCratePath, PathTokensCarryTheirSpans) {
   EXPECT_EQ(foreign, (std::set<std::string>{"0@1:17", "1@1:17"})); // identifiers and `::`
   Expanded path = expand("#[velto(crate = f::v)] #[repr(C)] struct S(u8);", expand_velto_custom);
   ASSERT_TRUE(path.ok) << path.text;
-  // The trait path, then the pins' `custom_field` and the two paths of each compile-time layout
-  // constant.
-  EXPECT_EQ(path.reused, (std::vector<std::string>{
-                             "f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "S@1:42", "f@1:17",  ":@1:18",
-                             ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",  "v@1:20", "f@1:17",  ":@1:18",
-                             ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",  "v@1:20", "u8@1:44", "f@1:17",
-                             ":@1:18", ":@1:19", "v@1:20", "f@1:17", ":@1:18",  ":@1:19", "v@1:20",  "u8@1:44"}));
+  // The trait path, the layout check's import, `assert_fits` and `SameLayout`, the pins'
+  // `check_trivials` and `custom_field`, and the owned casts' constant.
+  EXPECT_EQ(path.reused,
+            (std::vector<std::string>{"f@1:17", ":@1:18", ":@1:19",  "v@1:20",  "u8@1:44", "S@1:42", "f@1:17", ":@1:18",
+                                      ":@1:19", "v@1:20", "f@1:17",  ":@1:18",  ":@1:19",  "v@1:20", "f@1:17", ":@1:18",
+                                      ":@1:19", "v@1:20", "u8@1:44", "f@1:17",  ":@1:18",  ":@1:19", "v@1:20", "f@1:17",
+                                      ":@1:18", ":@1:19", "v@1:20",  "u8@1:44", "f@1:17",  ":@1:18", ":@1:19", "v@1:20",
+                                      "f@1:17", ":@1:18", ":@1:19",  "v@1:20",  "u8@1:44"}));
   EXPECT_TRUE(path.foreign.empty()) << testing::PrintToString(path.foreign);
 }
 

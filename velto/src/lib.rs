@@ -703,10 +703,12 @@
 //!   A trivial field's type is compared inside a function body, where a
 //!   trait object's lifetime left to its default is inferred: a trivial
 //!   `PhantomData<Box<dyn Trait>>` retyped to
-//!   `PhantomData<Box<dyn Trait + 'a>>` is not refused (its layout, which
-//!   the checks rely on, does not depend on lifetimes). The field cast from
-//!   is compared with the type that the trait impl names, so its lifetimes
-//!   are exact.
+//!   `PhantomData<Box<dyn Trait + 'a>>` is not refused. That is harmless:
+//!   its layout does not depend on lifetimes, and the field's type as it
+//!   stands, lifetimes included, must be [`Trivial`] and is the type the
+//!   layout checks are made on (also where a type macro expands to another
+//!   type each time it is written). The field cast from is compared with the
+//!   type that the trait impl names, so its lifetimes are exact.
 //! - **`::velto` names this crate.** Generated code names velto by the
 //!   absolute path `::velto` in the crate where it is expanded. A crate that
 //!   gives itself or a module of its own that name (`extern crate self as

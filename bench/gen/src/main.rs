@@ -218,10 +218,9 @@ mod tests {
             1
         );
         let custom = shapes::item(0).velto_custom_output();
-        assert!(!custom.contains("check_trivial"));
-        assert!(
-            custom.contains("::velto::__private::custom_field::<Self, _>(&mut &raw mut _self.0);")
-        );
+        assert!(!custom.contains("check_trivial::<"));
+        assert!(custom
+            .contains("::velto::__private::custom_field::<Self, str>(&mut &raw mut _self.0);"));
         // The pins: every field named, once, in `velto` only.
         assert_eq!(
             velto

@@ -333,8 +333,9 @@ impl Item {
         s
     }
 
-    /// The closure both derives write that pins the fields: every name in a pattern, every type
-    /// compared (the field cast from with the trait impl's, in `custom_field` for `VeltoCustom`).
+    /// The closure both derives write that pins the fields: every name in a pattern, the field
+    /// cast from compared (with the trait impl's type, in `custom_field` for `VeltoCustom`), and
+    /// the trivial fields' types handed on to `check_trivials`.
     fn pins(&self, indent: &str, custom: bool) -> String {
         let fields: Vec<(String, &str)> = self
             .fields
@@ -366,26 +367,38 @@ impl Item {
             format!("{{ {pattern} }}")
         };
         let mut s = format!(
-            "{indent}let _ = |_self: &mut Self| {{
+            "{indent}::velto::__private::check_trivials(|_self: &mut Self| {{
 {indent}    let Self {pattern} = _self;
 "
         );
+        let mut trivial = Vec::new();
         for (name, ty) in &fields {
-            let line = match *ty == self.field_ty {
-                true if custom => {
-                    format!(
-                        "::velto::__private::custom_field::<Self, _>(&mut &raw mut _self.{name});"
-                    )
-                }
-                true => format!("let _: &mut *mut Self::From = &mut &raw mut _self.{name};"),
-                false => format!(
-                    "::velto::__private::trivial_field::<{}>(&mut &raw mut _self.{name});",
+            if *ty != self.field_ty {
+                trivial.push(format!(
+                    "::velto::__private::trivial_field::<{}>(&mut &raw mut _self.{name})",
                     input(ty)
-                ),
-            };
-            let _ = writeln!(s, "{indent}    {line}");
+                ));
+            } else if custom {
+                let _ = writeln!(
+                    s,
+                    "{indent}    ::velto::__private::custom_field::<Self, {}>(&mut &raw mut _self.{name});",
+                    input(ty)
+                );
+            } else {
+                let _ = writeln!(
+                    s,
+                    "{indent}    let _: &mut *mut Self::From = &mut &raw mut _self.{name};"
+                );
+            }
         }
-        let _ = writeln!(s, "{indent}}};");
+        if !trivial.is_empty() {
+            let types = trivial
+                .iter()
+                .rev()
+                .fold("()".to_string(), |rest, t| format!("({t}, {rest})"));
+            let _ = writeln!(s, "{indent}    {types}");
+        }
+        let _ = writeln!(s, "{indent}}});");
         s
     }
 
@@ -407,22 +420,24 @@ impl Item {
 ",
             self.name
         );
-        let same_layout = "        {
+        let same_layout = format!(
+            "        {{
             #[allow(unused_imports)]
             use ::velto::__private::SameLayoutUnsized;
-            let () = const {
-                ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, Self::From>::REFERENCE)
-            };
-        }
-";
-        let pins = self.pins("        ", false);
+            let () = const {{
+                ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, Self::From>::REFERENCE);
+{}            }};
+        }}
+",
+            self.pins("                ", false)
+        );
         format!(
             "{} {{
     type From = {};
 
     #[inline]
     fn velto(_from: &Self::From) -> &Self {{
-{}{layout}{same_layout}{pins}        unsafe {{
+{}{layout}{same_layout}        unsafe {{
             & *(_from as *const Self::From as *const Self)
         }}
     }}
@@ -447,7 +462,6 @@ impl Item {
     /// What `#[derive(VeltoCustom)]` emits, marked.
     pub fn velto_custom_output_marked(&self) -> String {
         let mut assert = String::from("        const __static_assert: () = {\n");
-        assert.push_str(&self.pins("            ", true));
         for t in &self.trivial {
             let _ = writeln!(
                 assert,
@@ -460,14 +474,15 @@ impl Item {
             "            #[allow(unused_imports)]
             use ::velto::__private::SameLayoutUnsized;
             ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, {ty}>::REFERENCE);
-        }};
+{pins}        }};
         const __exact_layout: ::core::option::Option<bool> = {{
             #[allow(unused_imports)]
             use ::velto::__private::SameLayoutUnsized;
             ::velto::__private::SameLayout::<Self, {ty}>::EXACT
         }};
 ",
-            ty = input(&self.field_ty)
+            ty = input(&self.field_ty),
+            pins = self.pins("            ", true),
         );
         format!(
             "const _: () = {{

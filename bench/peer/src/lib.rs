@@ -197,7 +197,8 @@ fn trivial_block(trivial: &[&Type]) -> TokenStream2 {
     }
 }
 
-/// The closure that pins the struct's fields: every name in a pattern, every type compared.
+/// The closure that pins the struct's fields: every name in a pattern, the field cast from
+/// compared, and the trivial fields' types handed on to `check_trivials`.
 fn pins(list: &Punctuated<Field, Token![,]>, field_ty: &Type, custom: bool) -> TokenStream2 {
     let named = list.iter().next().is_some_and(|f| f.ident.is_some());
     let pattern = if named {
@@ -207,24 +208,35 @@ fn pins(list: &Punctuated<Field, Token![,]>, field_ty: &Type, custom: bool) -> T
         let ignored = list.iter().map(|_| quote!(_));
         quote! { ( #(#ignored,)* ) }
     };
-    let checks = list.iter().enumerate().map(|(i, f)| {
-        let member = match &f.ident {
-            Some(name) => quote!(#name),
-            None => {
-                let index = syn::Index::from(i);
-                quote!(#index)
-            }
-        };
-        if std::ptr::eq(&f.ty, field_ty) && custom {
-            quote! { ::velto::__private::custom_field::<Self, _>(&mut &raw mut _self.#member); }
-        } else if std::ptr::eq(&f.ty, field_ty) {
-            quote! { let _: &mut *mut Self::From = &mut &raw mut _self.#member; }
-        } else {
-            let ty = &f.ty;
-            quote! { ::velto::__private::trivial_field::<#ty>(&mut &raw mut _self.#member); }
+    let member = |i: usize, f: &Field| match &f.ident {
+        Some(name) => quote!(#name),
+        None => {
+            let index = syn::Index::from(i);
+            quote!(#index)
         }
-    });
-    quote! { let _ = |_self: &mut Self| { let Self #pattern = _self; #(#checks)* }; }
+    };
+    let mut cast_from = TokenStream2::new();
+    let mut trivial = Vec::new();
+    for (i, f) in list.iter().enumerate() {
+        let m = member(i, f);
+        let ty = &f.ty;
+        if std::ptr::eq(&f.ty, field_ty) && custom {
+            cast_from = quote! { ::velto::__private::custom_field::<Self, #ty>(&mut &raw mut _self.#m); };
+        } else if std::ptr::eq(&f.ty, field_ty) {
+            cast_from = quote! { let _: &mut *mut Self::From = &mut &raw mut _self.#m; };
+        } else {
+            trivial.push(quote! { ::velto::__private::trivial_field::<#ty>(&mut &raw mut _self.#m) });
+        }
+    }
+    let types = if trivial.is_empty() {
+        TokenStream2::new()
+    } else {
+        trivial
+            .into_iter()
+            .rev()
+            .fold(quote!(()), |rest, t| quote! { (#t, #rest) })
+    };
+    quote! { ::velto::__private::check_trivials(|_self: &mut Self| { let Self #pattern = _self; #cast_from #types }); }
 }
 
 fn expand_velto(input: &DeriveInput) -> Result<TokenStream2> {
@@ -255,7 +267,8 @@ fn expand_velto(input: &DeriveInput) -> Result<TokenStream2> {
             #[allow(unused_imports)]
             use ::velto::__private::SameLayoutUnsized;
             let () = const {
-                ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, Self::From>::REFERENCE)
+                ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, Self::From>::REFERENCE);
+                #pins
             };
         }
     };
@@ -268,7 +281,6 @@ fn expand_velto(input: &DeriveInput) -> Result<TokenStream2> {
                 #asserts
                 #layout
                 #same_layout
-                #pins
                 unsafe {
                     &*(_from as *const Self::From as *const Self)
                 }
@@ -298,11 +310,11 @@ fn expand_velto_custom(input: &DeriveInput) -> Result<TokenStream2> {
     let pins = pins(list, field_ty, true);
     let static_assert = quote! {
         const __static_assert: () = {
-            #pins
             #( ::velto::__private::check_trivial::<#trivial>(); )*
             #[allow(unused_imports)]
             use ::velto::__private::SameLayoutUnsized;
             ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, #field_ty>::REFERENCE);
+            #pins
         };
         const __exact_layout: ::core::option::Option<bool> = {
             #[allow(unused_imports)]

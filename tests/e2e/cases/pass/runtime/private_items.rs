@@ -4,8 +4,9 @@
 use core::fmt::Debug;
 use core::marker::PhantomData;
 use velto::__private::{
-    assert_same_elements, assert_same_owned, assert_trivial, custom_field, velto_custom,
-    velto_custom_by_value, CurrentCrate, Layout, LayoutUnsized, SameLayout, SameLayoutUnsized,
+    assert_fits, assert_same_elements, assert_same_owned, assert_trivial, check_trivial,
+    check_trivials, custom_field, trivial_field, velto_custom, velto_custom_by_value, CurrentCrate,
+    Layout, LayoutUnsized, SameLayout, SameLayoutUnsized,
 };
 
 #[derive(velto::VeltoCustom)]
@@ -33,10 +34,13 @@ fn main() {
 
     // The layout constants: the fallback checks nothing for unsized pairs of any metadata, and
     // the sized checks compare layouts without values.
-    let () = <SameLayout<dyn Debug, [u8]> as SameLayoutUnsized>::REFERENCE;
-    let () = <SameLayout<str, dyn Debug> as SameLayoutUnsized>::REFERENCE;
-    let () = SameLayout::<u32, f32>::REFERENCE;
-    let () = SameLayout::<[u8; 2], u16>::REFERENCE;
+    assert_eq!(<SameLayout<dyn Debug, [u8]> as SameLayoutUnsized>::REFERENCE, None);
+    assert_eq!(<SameLayout<str, dyn Debug> as SameLayoutUnsized>::EXACT, None);
+    assert_eq!(SameLayout::<u32, f32>::REFERENCE, Some(true));
+    assert_eq!(SameLayout::<[u8; 2], u16>::REFERENCE, Some(true));
+    assert_eq!(SameLayout::<[u8; 2], u16>::EXACT, Some(false));
+    assert_fits(None);
+    assert_fits(Some(true));
     assert!(<Layout<dyn Debug> as LayoutUnsized>::SIZE.is_none());
     assert_eq!(Layout::<[u64; 3]>::SIZE.map(|f| f()), Some(24));
 
@@ -45,6 +49,17 @@ fn main() {
     assert_trivial::<PhantomData<dyn Debug>>();
     assert_trivial::<PhantomData<core::convert::Infallible>>();
     assert_trivial::<([core::convert::Infallible; 0], PhantomData<Name>)>();
+    // The same checks at run time: they panic for a type that takes space or has no value, and
+    // never hand out the value they make.
+    check_trivial::<PhantomData<dyn Debug>>();
+    let sized = panics(check_trivial::<u8>);
+    assert!(sized.contains("must be zero-sized with alignment 1"), "{sized}");
+    let fits = panics(|| assert_fits(Some(false)));
+    assert!(fits.contains("does not have the size of its field"), "{fits}");
+    // The pins' helpers only type-check: the closure is never called.
+    let mut field: *mut PhantomData<u8> = core::ptr::null_mut();
+    let _: PhantomData<PhantomData<u8>> = trivial_field::<PhantomData<u8>>(&mut field);
+    check_trivials(|_: &mut Name| (PhantomData::<()>, ()));
 
     // The element and owned checks, called at run time, panic on a mismatch.
     assert_same_elements::<u32, [u8; 4]>();
