@@ -208,8 +208,11 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   put(out, kCustomSameLayoutEnd);
   expand_field_pins(out, input.tokens, parts, PinFor::Custom);
   put(out, kStaticAssertEnd);
-  // What an owned cast, generic over the field's sizedness, cannot tell itself.
+  // What an owned cast, generic over the field's sizedness, cannot tell itself; it names the checks
+  // above, so that `cargo check` evaluates them where it can.
   put(out, kCustomExactLayout);
+  print(out, input.tokens, *parts.field_ty);
+  put(out, kCustomExactLayoutMid);
   print(out, input.tokens, *parts.field_ty);
   put(out, kCustomExactLayoutEnd);
   put(out, kCustomEnd);

@@ -109,9 +109,14 @@
 //         <the field pins above>
 //       };
 //       const __exact_layout: ::core::option::Option<bool> = {
+//         let () = <Self as ::velto::__private::VeltoCustom<<field type>>>::__static_assert;
 //         #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
 //         ::velto::__private::SameLayout::<Self, <field type>>::EXACT
 //       };
+//
+// `__exact_layout` names `__static_assert` so that the compiler evaluates the checks of a struct
+// without generic parameters under `cargo check` too: it evaluates every constant that a
+// constant's initializer names, used or not.
 //     }
 //   };
 #define VELTO_RUNS_VELTO_CUSTOM(X) \
@@ -124,7 +129,8 @@
   X(kCheckTrivial, VELTO_RT_CHECK_TRIVIAL " :: <") \
   X(kCustomSameLayout, "# [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; " VELTO_RT_ASSERT_FITS " ( " VELTO_RT_SAME_LAYOUT " :: < Self ,") \
   X(kCustomSameLayoutEnd, "> :: " VELTO_RT_REFERENCE " ) ;") \
-  X(kCustomExactLayout, "const " VELTO_RT_EXACT_LAYOUT " : :: core :: option :: Option < bool > = { # [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; " VELTO_RT_SAME_LAYOUT " :: < Self ,") \
+  X(kCustomExactLayout, "const " VELTO_RT_EXACT_LAYOUT " : :: core :: option :: Option < bool > = { let ( ) = < Self as " VELTO_RT_VELTO_CUSTOM_TRAIT " <") \
+  X(kCustomExactLayoutMid, "> > :: " VELTO_RT_STATIC_ASSERT " ; # [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; " VELTO_RT_SAME_LAYOUT " :: < Self ,") \
   X(kCustomExactLayoutEnd, "> :: " VELTO_RT_EXACT " } ;") \
   X(kStaticAssertEnd, "} ;") \
   X(kCustomEnd, "} } ;")

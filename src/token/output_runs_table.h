@@ -44,30 +44,31 @@ inline constexpr uint32_t kPlaces[][4] = {
   {472, 12, 73, 0}, // kCheckTrivial
   {484, 42, 73, 5}, // kCustomSameLayout
   {526, 6, 78, 1}, // kCustomSameLayoutEnd
-  {532, 49, 79, 5}, // kCustomExactLayout
-  {581, 6, 84, 1}, // kCustomExactLayoutEnd
-  {587, 2, 85, 1}, // kStaticAssertEnd
-  {589, 3, 86, 2}, // kCustomEnd
-  {592, 4, 88, 2}, // kInline
-  {596, 19, 90, 2}, // kCheckHead
-  {615, 5, 92, 1}, // kByValueCheckOpen
-  {620, 1, 93, 0}, // kByValueColon
-  {621, 14, 93, 1}, // kByValueCheckHead
-  {635, 1, 94, 0}, // kTypeComma
-  {636, 1, 94, 0}, // kTypeEnd
-  {637, 1, 94, 1}, // kParenOpen
-  {638, 1, 95, 1}, // kParenClose
-  {639, 18, 96, 1}, // kCheckEnd
-  {657, 3, 97, 2}, // kMarkerEnd
-  {660, 7, 99, 4}, // kAllowUnusedUnsafe
-  {667, 10, 103, 4}, // kAllowTransmute
-  {677, 1, 107, 0}, // kUnsafe
-  {678, 13, 107, 1}, // kTransmuteHead
-  {691, 13, 108, 1}, // kTransmuteByValueHead
-  {704, 2, 109, 2}, // kBodyEnd
+  {532, 34, 79, 3}, // kCustomExactLayout
+  {566, 38, 82, 4}, // kCustomExactLayoutMid
+  {604, 6, 86, 1}, // kCustomExactLayoutEnd
+  {610, 2, 87, 1}, // kStaticAssertEnd
+  {612, 3, 88, 2}, // kCustomEnd
+  {615, 4, 90, 2}, // kInline
+  {619, 19, 92, 2}, // kCheckHead
+  {638, 5, 94, 1}, // kByValueCheckOpen
+  {643, 1, 95, 0}, // kByValueColon
+  {644, 14, 95, 1}, // kByValueCheckHead
+  {658, 1, 96, 0}, // kTypeComma
+  {659, 1, 96, 0}, // kTypeEnd
+  {660, 1, 96, 1}, // kParenOpen
+  {661, 1, 97, 1}, // kParenClose
+  {662, 18, 98, 1}, // kCheckEnd
+  {680, 3, 99, 2}, // kMarkerEnd
+  {683, 7, 101, 4}, // kAllowUnusedUnsafe
+  {690, 10, 105, 4}, // kAllowTransmute
+  {700, 1, 109, 0}, // kUnsafe
+  {701, 13, 109, 1}, // kTransmuteHead
+  {714, 13, 110, 1}, // kTransmuteByValueHead
+  {727, 2, 111, 2}, // kBodyEnd
 };
-inline constexpr uint32_t kTokenCount = 706;
-inline constexpr uint32_t kGroupCount = 111;
+inline constexpr uint32_t kTokenCount = 729;
+inline constexpr uint32_t kGroupCount = 113;
 #else
 extern const velto_token kTokens[kTokenCount] = {
   // kImpl
@@ -658,43 +659,67 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_IDENT, 0, 0, 0, 1871, 3, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 19},
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 18},
+  {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1883, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1888, 2, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1894, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1903, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1916, 11, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  // kCustomExactLayoutMid
+  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1936, 15, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 23},
-  {VELTO_IDENT, 0, 0, 0, 1875, 5, 0, 0, 0, 0, 0},
-  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 22},
-  {VELTO_IDENT, 0, 0, 0, 1883, 14, 0, 0, 0, 0, 0},
-  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20},
-  {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 18},
-  {VELTO_IDENT, 0, 0, 0, 1902, 3, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 12},
+  {VELTO_IDENT, 0, 0, 0, 1958, 5, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11},
+  {VELTO_IDENT, 0, 0, 0, 1966, 14, 0, 0, 0, 0, 0},
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 9},
+  {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 7},
+  {VELTO_IDENT, 0, 0, 0, 1985, 3, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1909, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 1992, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1918, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2001, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1931, 17, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2014, 17, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1954, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2037, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1963, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2046, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1976, 10, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2059, 10, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 1992, 4, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2075, 4, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
   // kCustomExactLayoutEnd
   {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2003, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2086, 5, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kStaticAssertEnd
@@ -707,32 +732,32 @@ extern const velto_token kTokens[kTokenCount] = {
   // kInline
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3},
-  {VELTO_IDENT, 0, 0, 0, 2024, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2107, 6, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kCheckHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 2034, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2038, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2117, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2121, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2050, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2133, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2059, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2142, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2072, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2155, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
   // kByValueCheckOpen
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 2091, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2095, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2174, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2178, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   // kByValueColon
@@ -742,13 +767,13 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2108, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2191, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2117, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2200, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2130, 21, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2213, 21, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -764,18 +789,18 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2166, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2170, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2249, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2253, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2177, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2260, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2186, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2269, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2199, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2282, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -786,35 +811,35 @@ extern const velto_token kTokens[kTokenCount] = {
   // kAllowUnusedUnsafe
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 6},
-  {VELTO_IDENT, 0, 0, 0, 2225, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2308, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
-  {VELTO_IDENT, 0, 0, 0, 2233, 13, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2316, 13, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kAllowTransmute
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9},
-  {VELTO_IDENT, 0, 0, 0, 2254, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2337, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8},
-  {VELTO_IDENT, 0, 0, 0, 2262, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2345, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2272, 20, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2355, 20, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kUnsafe
-  {VELTO_IDENT, 0, 0, 0, 2296, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2379, 6, 0, 0, 0, 0, 0},
   // kTransmuteHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2307, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2390, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2316, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2399, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2329, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2412, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -822,13 +847,13 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2348, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2431, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2357, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2440, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2370, 18, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2453, 18, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -840,8 +865,8 @@ extern const uint8_t kGroups[kGroupCount] = {
   0, 2, 4, 7, 15, 20, 2, 1, 2, 0, 1, 3, 5, 6, 7, 9, 11, 13, 14, 45, 79, 81, 0, 2,
   4, 6, 7, 20, 21, 24, 34, 57, 0, 2, 1, 4, 17, 18, 19, 1, 3, 6, 15, 21, 2, 19, 21, 23,
   1, 5, 18, 19, 20, 21, 9, 17, 1, 0, 1, 0, 0, 1, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4,
-  6, 1, 3, 5, 6, 27, 4, 16, 18, 20, 22, 23, 4, 0, 0, 1, 1, 3, 0, 6, 0, 1, 0, 0,
-  1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 0, 1,
+  6, 1, 3, 5, 6, 27, 4, 16, 18, 19, 7, 9, 11, 12, 4, 0, 0, 1, 1, 3, 0, 6, 0, 1,
+  0, 0, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 0, 1,
 };
 #endif
 // clang-format on

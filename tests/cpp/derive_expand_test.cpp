@@ -358,6 +358,7 @@ TEST(DeriveVeltoCustom, WithTrivialField) {
           } ) ;
         } ;
         const __exact_layout : :: core :: option :: Option < bool > = {
+          let ( ) = < Self as :: velto :: __private :: VeltoCustom < str > > :: __static_assert ;
           # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
           :: velto :: __private :: SameLayout :: < Self , str > :: EXACT
         } ;
@@ -387,6 +388,7 @@ TEST(DeriveVeltoCustom, Visibility) {
               } ) ;
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
+              let ( ) = < Self as :: velto :: __private :: VeltoCustom < u32 > > :: __static_assert ;
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
               :: velto :: __private :: SameLayout :: < Self , u32 > :: EXACT
             } ;
@@ -407,6 +409,7 @@ TEST(DeriveVeltoCustom, Visibility) {
               } ) ;
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
+              let ( ) = < Self as :: velto :: __private :: VeltoCustom < u32 > > :: __static_assert ;
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
               :: velto :: __private :: SameLayout :: < Self , u32 > :: EXACT
             } ;
@@ -429,6 +432,7 @@ TEST(DeriveVeltoCustom, Visibility) {
               } ) ;
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
+              let ( ) = < Self as :: velto :: __private :: VeltoCustom < u32 > > :: __static_assert ;
               # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
               :: velto :: __private :: SameLayout :: < Self , u32 > :: EXACT
             } ;
@@ -450,7 +454,7 @@ TEST(DeriveVeltoCustom, InputTokensKeepTheirSpans) {
   Expanded e = expand("#[repr(C)] pub(crate) struct Id(#[trivial] Tag, u32);", expand_velto_custom);
   ASSERT_TRUE(e.ok) << e.text;
   EXPECT_EQ(e.reused, (std::vector<std::string>{"pub@1:12", "( crate )@1:15-1:21", "u32@1:49", "Id@1:30", "Tag@1:44",
-                                                "u32@1:49", "u32@1:49", "Tag@1:44", "u32@1:49"}));
+                                                "u32@1:49", "u32@1:49", "Tag@1:44", "u32@1:49", "u32@1:49"}));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
 }
 
@@ -501,13 +505,15 @@ TEST(DeriveCratePath, PathTokensCarryTheirSpans) {
   Expanded path = expand("#[velto(crate = f::v)] #[repr(C)] struct S(u8);", expand_velto_custom);
   ASSERT_TRUE(path.ok) << path.text;
   // The trait path, the layout check's import, `assert_fits` and `SameLayout`, the pins'
-  // `check_trivials` and `custom_field`, and the owned casts' constant.
+  // `check_trivials` and `custom_field`, and the owned casts' constant (the trait again, the
+  // import and `SameLayout`).
   EXPECT_EQ(path.reused,
-            (std::vector<std::string>{"f@1:17", ":@1:18", ":@1:19",  "v@1:20",  "u8@1:44", "S@1:42", "f@1:17", ":@1:18",
-                                      ":@1:19", "v@1:20", "f@1:17",  ":@1:18",  ":@1:19",  "v@1:20", "f@1:17", ":@1:18",
-                                      ":@1:19", "v@1:20", "u8@1:44", "f@1:17",  ":@1:18",  ":@1:19", "v@1:20", "f@1:17",
-                                      ":@1:18", ":@1:19", "v@1:20",  "u8@1:44", "f@1:17",  ":@1:18", ":@1:19", "v@1:20",
-                                      "f@1:17", ":@1:18", ":@1:19",  "v@1:20",  "u8@1:44"}));
+            (std::vector<std::string>{"f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "S@1:42", "f@1:17",
+                                      ":@1:18", ":@1:19", "v@1:20", "f@1:17", ":@1:18",  ":@1:19", "v@1:20",
+                                      "f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "f@1:17", ":@1:18",
+                                      ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",  "v@1:20", "u8@1:44",
+                                      "f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "f@1:17", ":@1:18",
+                                      ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",  "v@1:20", "u8@1:44"}));
   EXPECT_TRUE(path.foreign.empty()) << testing::PrintToString(path.foreign);
 }
 

@@ -476,6 +476,7 @@ impl Item {
             ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, {ty}>::REFERENCE);
 {pins}        }};
         const __exact_layout: ::core::option::Option<bool> = {{
+            let () = <Self as ::velto::__private::VeltoCustom<{ty}>>::__static_assert;
             #[allow(unused_imports)]
             use ::velto::__private::SameLayoutUnsized;
             ::velto::__private::SameLayout::<Self, {ty}>::EXACT

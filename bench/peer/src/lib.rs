@@ -317,6 +317,7 @@ fn expand_velto_custom(input: &DeriveInput) -> Result<TokenStream2> {
             #pins
         };
         const __exact_layout: ::core::option::Option<bool> = {
+            let () = <Self as ::velto::__private::VeltoCustom<#field_ty>>::__static_assert;
             #[allow(unused_imports)]
             use ::velto::__private::SameLayoutUnsized;
             ::velto::__private::SameLayout::<Self, #field_ty>::EXACT
