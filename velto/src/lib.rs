@@ -662,7 +662,7 @@
 //! | a trivial field whose type does not implement [`Trivial`] | the type checker, at the field's type (`E0277`) | `cargo check` and `cargo build` |
 //! | a trivial field that is not zero-sized with alignment 1, or of a type without values | constant evaluation of the generated checks (`E0080`, at the derive) | `VeltoCustom` on a struct without generic parameters: `cargo check` and `cargo build`; otherwise `cargo build` (debug and release) and `cargo test`, once a cast of the struct is compiled, and wherever a `const fn` cast is evaluated (a `static` or `const` initializer, so `cargo check` too) |
 //! | a field that an attribute macro below the derive added, removed, renamed, reordered or retyped after the derive read the struct | the type checker, at the derive: `E0308` (a type), `E0023`, `E0026`, `E0027` or "pattern requires `..` due to inaccessible fields" (the fields), "lifetime may not live long enough" (a lifetime only) | `cargo check` and `cargo build` |
-//! | a sized struct whose size or alignment does not fit its field (a trivial field that takes space, a `repr(align)` or another `repr` that an attribute macro wrote after the derive) | constant evaluation of the generated checks (`E0080`, naming `SameLayout::<Struct, Field>`) | `VeltoCustom`: `cargo check` for a struct without generic parameters, otherwise once a cast is compiled; `Velto`: `cargo build` (debug and release), once a cast is compiled |
+//! | a sized struct whose size or alignment does not fit its field (a trivial field that takes space, a `repr(align)` or another `repr` that an attribute macro wrote after the derive) | constant evaluation of the generated checks (`E0080`, at the derive) | `VeltoCustom`: `cargo check` for a struct without generic parameters, otherwise once a cast is compiled; `Velto`: `cargo build` (debug and release), once a cast is compiled |
 //! | the same for a struct whose size is not known where its impl is written (an unsized field, or a struct generic over a `?Sized` field type), for a cast function | the cast function itself, before it returns | at run time in every profile, as a panic; a `const fn` cast evaluated at compile time stops the build (`E0080`) |
 //! | a derive input that uses the name `VeltoCurrentCrate` (`VeltoCustom` only) | the derive itself, at the name | `cargo check` and `cargo build` |
 //! | pointers of two families (`Box` to `Rc`, `&` to `Box`), `&` made `&mut` inside a slice or an `Option`, a longer borrow inside an `Option` | the type checker or the borrow checker, with velto's message at the declaration | `cargo check` and `cargo build` |
@@ -777,10 +777,11 @@
 //!   adds its own `E0071` ("expected struct, variant or union type") at the
 //!   same `;`; it goes away with the first error. If the struct's derive
 //!   reported an error, fix that one first.
-//! - `E0080` with `a trivial field must be zero-sized with alignment 1`
-//!   during `cargo build`: a field marked `#[trivial]`, or of a type named
+//! - `E0080` with `a trivial field must be zero-sized with alignment 1`, at
+//!   the derive: a field marked `#[trivial]`, or of a type named
 //!   `PhantomData`, `PhantomPinned` or `()`, takes space or raises the
-//!   alignment; the type refused is named in the `assert_trivial::<T>` note.
+//!   alignment (its type is wrongly declared [`Trivial`]); the note names the
+//!   struct, or the type refused where the check is `TrivialFields::CHECK`.
 //!   Make it the non-trivial field, or drop the mark. `attempted to
 //!   instantiate uninhabited type` in the same place: the trivial field's
 //!   type has no values.
@@ -795,10 +796,15 @@
 //!   (`A` is the type the derive read, `B` the field's type now). An
 //!   attribute macro written below the derive changed the struct; move it
 //!   above `#[derive(...)]`.
-//! - `E0080` naming `SameLayout::<Struct, Field>`: the struct does not have
-//!   its field's size or needs a greater alignment: a trivial field takes
-//!   space or raises the alignment, or an attribute macro below the derive
-//!   changed the `repr`.
+//! - `E0080` with ``the struct does not have the size of its field``, at the
+//!   derive: the struct does not have its field's size or needs a greater
+//!   alignment: a trivial field takes space or raises the alignment, or an
+//!   attribute macro below the derive changed the `repr`.
+//! - Besides velto's message, the compiler's own errors that the generated
+//!   code's fixed form causes: `E0071` at the `;` of a cast function whose
+//!   pair no struct matches (above), and, for a cast function that returns
+//!   an unsized struct by value (`fn f(s: &str) -> Name;`), three `E0277`
+//!   ``the size for values of type `str` cannot be known``.
 //! - A panic ``a cast function's struct does not have the size of its
 //!   field``: an attribute macro below the derive changed the `repr` of a
 //!   struct with an unsized or generic field; move it above
