@@ -104,15 +104,20 @@
 //       type CurrentCrate = VeltoCurrentCrate;
 //       const __static_assert: () = {
 //         [::velto::__private::check_trivial::<<trivial field type>>(); ...]
-//         #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
-//         ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, <field type>>::REFERENCE);
+//         #[allow(unused_imports)] use ::velto::__private::CustomLayoutUnsized;
+//         ::velto::__private::assert_fits(::velto::__private::CustomLayout::<Self, <field type>>::REFERENCE);
 //         <the field pins above>
 //       };
 //       const __exact_layout: ::core::option::Option<bool> = {
 //         let () = <Self as ::velto::__private::VeltoCustom<<field type>>>::__static_assert;
-//         #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
-//         ::velto::__private::SameLayout::<Self, <field type>>::EXACT
+//         #[allow(unused_imports)] use ::velto::__private::CustomLayoutUnsized;
+//         ::velto::__private::CustomLayout::<Self, <field type>>::EXACT
 //       };
+//
+// `CustomLayout` holds the constants of `SameLayout` only where `Self: VeltoCustom<<field type>>`,
+// so that each place the field type is written again is pinned to the impl's header, which
+// `custom_field` pins to the field: a type macro that expands to another type each time cannot
+// show the layout checks another field type.
 //
 // `__exact_layout` names `__static_assert` so that the compiler evaluates the checks of a struct
 // without generic parameters under `cargo check` too: it evaluates every constant that a
@@ -127,10 +132,10 @@
   X(kCustomBody, "{ type " VELTO_RT_CURRENT_CRATE_NAME " = " VELTO_RT_MARKER_STRUCT " ;") \
   X(kStaticAssert, "const " VELTO_RT_STATIC_ASSERT " : ( ) = {") \
   X(kCheckTrivial, VELTO_RT_CHECK_TRIVIAL " :: <") \
-  X(kCustomSameLayout, "# [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; " VELTO_RT_ASSERT_FITS " ( " VELTO_RT_SAME_LAYOUT " :: < Self ,") \
+  X(kCustomSameLayout, "# [ allow ( unused_imports ) ] use " VELTO_RT_CUSTOM_LAYOUT_UNSIZED " ; " VELTO_RT_ASSERT_FITS " ( " VELTO_RT_CUSTOM_LAYOUT " :: < Self ,") \
   X(kCustomSameLayoutEnd, "> :: " VELTO_RT_REFERENCE " ) ;") \
   X(kCustomExactLayout, "const " VELTO_RT_EXACT_LAYOUT " : :: core :: option :: Option < bool > = { let ( ) = < Self as " VELTO_RT_VELTO_CUSTOM_TRAIT " <") \
-  X(kCustomExactLayoutMid, "> > :: " VELTO_RT_STATIC_ASSERT " ; # [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; " VELTO_RT_SAME_LAYOUT " :: < Self ,") \
+  X(kCustomExactLayoutMid, "> > :: " VELTO_RT_STATIC_ASSERT " ; # [ allow ( unused_imports ) ] use " VELTO_RT_CUSTOM_LAYOUT_UNSIZED " ; " VELTO_RT_CUSTOM_LAYOUT " :: < Self ,") \
   X(kCustomExactLayoutEnd, "> :: " VELTO_RT_EXACT " } ;") \
   X(kStaticAssertEnd, "} ;") \
   X(kCustomEnd, "} } ;")

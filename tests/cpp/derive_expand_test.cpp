@@ -349,8 +349,8 @@ TEST(DeriveVeltoCustom, WithTrivialField) {
         const __static_assert : ( ) = {
           :: velto :: __private :: check_trivial :: < PhantomData <& 'a ( ) >> ( ) ;
           # [ allow ( unused_imports ) ]
-          use :: velto :: __private :: SameLayoutUnsized ;
-          :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , str > :: REFERENCE ) ;
+          use :: velto :: __private :: CustomLayoutUnsized ;
+          :: velto :: __private :: assert_fits ( :: velto :: __private :: CustomLayout :: < Self , str > :: REFERENCE ) ;
           :: velto :: __private :: check_trivials ( | _self : & mut Self | {
             let Self ( _ , _ , ) = _self ;
             :: velto :: __private :: custom_field :: < Self , str > ( & mut & raw mut _self . 1 ) ;
@@ -359,8 +359,8 @@ TEST(DeriveVeltoCustom, WithTrivialField) {
         } ;
         const __exact_layout : :: core :: option :: Option < bool > = {
           let ( ) = < Self as :: velto :: __private :: VeltoCustom < str > > :: __static_assert ;
-          # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-          :: velto :: __private :: SameLayout :: < Self , str > :: EXACT
+          # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+          :: velto :: __private :: CustomLayout :: < Self , str > :: EXACT
         } ;
       }
     } ;
@@ -380,8 +380,8 @@ TEST(DeriveVeltoCustom, Visibility) {
           unsafe impl :: velto :: __private :: VeltoCustom < u32 > for Id {
             type CurrentCrate = VeltoCurrentCrate ;
             const __static_assert : ( ) = {
-              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ) ;
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+              :: velto :: __private :: assert_fits ( :: velto :: __private :: CustomLayout :: < Self , u32 > :: REFERENCE ) ;
               :: velto :: __private :: check_trivials ( | _self : & mut Self | {
                 let Self ( _ , ) = _self ;
                 :: velto :: __private :: custom_field :: < Self , u32 > ( & mut & raw mut _self . 0 ) ;
@@ -389,8 +389,8 @@ TEST(DeriveVeltoCustom, Visibility) {
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
               let ( ) = < Self as :: velto :: __private :: VeltoCustom < u32 > > :: __static_assert ;
-              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              :: velto :: __private :: SameLayout :: < Self , u32 > :: EXACT
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+              :: velto :: __private :: CustomLayout :: < Self , u32 > :: EXACT
             } ;
           }
         } ;
@@ -401,8 +401,8 @@ TEST(DeriveVeltoCustom, Visibility) {
           unsafe impl :: velto :: __private :: VeltoCustom < u32 > for Id {
             type CurrentCrate = VeltoCurrentCrate ;
             const __static_assert : ( ) = {
-              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ) ;
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+              :: velto :: __private :: assert_fits ( :: velto :: __private :: CustomLayout :: < Self , u32 > :: REFERENCE ) ;
               :: velto :: __private :: check_trivials ( | _self : & mut Self | {
                 let Self ( _ , ) = _self ;
                 :: velto :: __private :: custom_field :: < Self , u32 > ( & mut & raw mut _self . 0 ) ;
@@ -410,8 +410,8 @@ TEST(DeriveVeltoCustom, Visibility) {
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
               let ( ) = < Self as :: velto :: __private :: VeltoCustom < u32 > > :: __static_assert ;
-              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              :: velto :: __private :: SameLayout :: < Self , u32 > :: EXACT
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+              :: velto :: __private :: CustomLayout :: < Self , u32 > :: EXACT
             } ;
           }
         } ;
@@ -423,8 +423,8 @@ TEST(DeriveVeltoCustom, Visibility) {
             type CurrentCrate = VeltoCurrentCrate ;
             const __static_assert : ( ) = {
               :: velto :: __private :: check_trivial :: < T > ( ) ;
-              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ) ;
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+              :: velto :: __private :: assert_fits ( :: velto :: __private :: CustomLayout :: < Self , u32 > :: REFERENCE ) ;
               :: velto :: __private :: check_trivials ( | _self : & mut Self | {
                 let Self ( _ , _ , ) = _self ;
                 :: velto :: __private :: custom_field :: < Self , u32 > ( & mut & raw mut _self . 1 ) ;
@@ -433,8 +433,8 @@ TEST(DeriveVeltoCustom, Visibility) {
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
               let ( ) = < Self as :: velto :: __private :: VeltoCustom < u32 > > :: __static_assert ;
-              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              :: velto :: __private :: SameLayout :: < Self , u32 > :: EXACT
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+              :: velto :: __private :: CustomLayout :: < Self , u32 > :: EXACT
             } ;
           }
         } ;
@@ -504,9 +504,9 @@ TEST(DeriveCratePath, PathTokensCarryTheirSpans) {
   EXPECT_EQ(foreign, (std::set<std::string>{"0@1:17", "1@1:17"})); // identifiers and `::`
   Expanded path = expand("#[velto(crate = f::v)] #[repr(C)] struct S(u8);", expand_velto_custom);
   ASSERT_TRUE(path.ok) << path.text;
-  // The trait path, the layout check's import, `assert_fits` and `SameLayout`, the pins'
+  // The trait path, the layout check's import, `assert_fits` and `CustomLayout`, the pins'
   // `check_trivials` and `custom_field`, and the owned casts' constant (the trait again, the
-  // import and `SameLayout`).
+  // import and `CustomLayout`).
   EXPECT_EQ(path.reused,
             (std::vector<std::string>{"f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "S@1:42", "f@1:17",
                                       ":@1:18", ":@1:19", "v@1:20", "f@1:17", ":@1:18",  ":@1:19", "v@1:20",
