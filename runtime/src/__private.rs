@@ -572,6 +572,24 @@ pub unsafe trait VeltoCustom<From: ?Sized> {
     const __exact_layout: Option<bool> = None;
 }
 
+/// Implemented by `#[derive(VeltoCustom)]` beside its [`VeltoCustom`] impl,
+/// for the same type: it has no type parameter, so a second derive of the
+/// same struct, or a derive whose struct an attribute macro replaced by an
+/// alias of a struct that derives it too, makes the compiler refuse the two
+/// impls (`E0119`). The pins name the field type through
+/// `Self: VeltoCustom<field type>` ([`custom_field`]); with one impl per
+/// struct, no other impl can answer for it where a type macro expands to
+/// another type each time. An alias of another crate's struct cannot take
+/// it at all: the impl would be an orphan (`E0117`).
+///
+/// ```compile_fail,E0119
+/// struct Twice(u8);
+/// impl velto::__private::OneVeltoCustom for Twice {}
+/// impl velto::__private::OneVeltoCustom for Twice {}
+/// ```
+#[doc(hidden)]
+pub trait OneVeltoCustom {}
+
 mod sealed {
     /// Implemented exactly where [`super::Cast`] is, so no crate but this one
     /// can implement that trait.

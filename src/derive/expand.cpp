@@ -215,6 +215,12 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   put(out, kCustomExactLayoutMid);
   print(out, input.tokens, *parts.field_ty);
   put(out, kCustomExactLayoutEnd);
+  put(out, kCustomImplEnd);
+  // At most one `VeltoCustom` impl per struct, so that the pins' trait bound names this one.
+  put(out, kImpl);
+  print_impl_generics(out, input.tokens, input.generics);
+  put(out, kCustomOnceFor);
+  expand_self_type(out, input);
   put(out, kCustomEnd);
   return success();
 }

@@ -123,7 +123,14 @@
 // without generic parameters under `cargo check` too: it evaluates every constant that a
 // constant's initializer names, used or not.
 //     }
+//     impl <impl generics> ::velto::__private::OneVeltoCustom for <name><type generics> <where clause> {}
 //   };
+//
+// `OneVeltoCustom` has no type parameter, so a struct gets at most one `VeltoCustom` impl: the
+// pins above name the field type through `Self: VeltoCustom<<field type>>`, which a second impl
+// of the same struct (a second derive, or a derive whose struct an attribute macro replaced by an
+// alias of one that derives it too) could otherwise answer where a type macro expands to another
+// type each time. Another crate's struct cannot stand there at all: the impl would be an orphan.
 #define VELTO_RUNS_VELTO_CUSTOM(X) \
   X(kCustomHead, "const _ : ( ) = { # [ non_exhaustive ]") \
   X(kCustomMarker, "struct " VELTO_RT_MARKER_STRUCT " { } unsafe impl") \
@@ -138,7 +145,9 @@
   X(kCustomExactLayoutMid, "> > :: " VELTO_RT_STATIC_ASSERT " ; # [ allow ( unused_imports ) ] use " VELTO_RT_CUSTOM_LAYOUT_UNSIZED " ; " VELTO_RT_CUSTOM_LAYOUT " :: < Self ,") \
   X(kCustomExactLayoutEnd, "> :: " VELTO_RT_EXACT " } ;") \
   X(kStaticAssertEnd, "} ;") \
-  X(kCustomEnd, "} } ;")
+  X(kCustomImplEnd, "}") \
+  X(kCustomOnceFor, VELTO_RT_ONE_VELTO_CUSTOM " for") \
+  X(kCustomEnd, "{ } } ;")
 
 // The cast function: `#[inline]` unless the declaration has it, the declaration's signature, then
 // the body. `<From>` and `<To>` are the argument's and the result's type, `<arg>` the argument;

@@ -48,27 +48,29 @@ inline constexpr uint32_t kPlaces[][4] = {
   {566, 38, 82, 4}, // kCustomExactLayoutMid
   {604, 6, 86, 1}, // kCustomExactLayoutEnd
   {610, 2, 87, 1}, // kStaticAssertEnd
-  {612, 3, 88, 2}, // kCustomEnd
-  {615, 4, 90, 2}, // kInline
-  {619, 19, 92, 2}, // kCheckHead
-  {638, 5, 94, 1}, // kByValueCheckOpen
-  {643, 1, 95, 0}, // kByValueColon
-  {644, 14, 95, 1}, // kByValueCheckHead
-  {658, 1, 96, 0}, // kTypeComma
-  {659, 1, 96, 0}, // kTypeEnd
-  {660, 1, 96, 1}, // kParenOpen
-  {661, 1, 97, 1}, // kParenClose
-  {662, 18, 98, 1}, // kCheckEnd
-  {680, 3, 99, 2}, // kMarkerEnd
-  {683, 7, 101, 4}, // kAllowUnusedUnsafe
-  {690, 10, 105, 4}, // kAllowTransmute
-  {700, 1, 109, 0}, // kUnsafe
-  {701, 13, 109, 1}, // kTransmuteHead
-  {714, 13, 110, 1}, // kTransmuteByValueHead
-  {727, 2, 111, 2}, // kBodyEnd
+  {612, 1, 88, 1}, // kCustomImplEnd
+  {613, 10, 89, 0}, // kCustomOnceFor
+  {623, 4, 89, 3}, // kCustomEnd
+  {627, 4, 92, 2}, // kInline
+  {631, 19, 94, 2}, // kCheckHead
+  {650, 5, 96, 1}, // kByValueCheckOpen
+  {655, 1, 97, 0}, // kByValueColon
+  {656, 14, 97, 1}, // kByValueCheckHead
+  {670, 1, 98, 0}, // kTypeComma
+  {671, 1, 98, 0}, // kTypeEnd
+  {672, 1, 98, 1}, // kParenOpen
+  {673, 1, 99, 1}, // kParenClose
+  {674, 18, 100, 1}, // kCheckEnd
+  {692, 3, 101, 2}, // kMarkerEnd
+  {695, 7, 103, 4}, // kAllowUnusedUnsafe
+  {702, 10, 107, 4}, // kAllowTransmute
+  {712, 1, 111, 0}, // kUnsafe
+  {713, 13, 111, 1}, // kTransmuteHead
+  {726, 13, 112, 1}, // kTransmuteByValueHead
+  {739, 2, 113, 2}, // kBodyEnd
 };
-inline constexpr uint32_t kTokenCount = 729;
-inline constexpr uint32_t kGroupCount = 113;
+inline constexpr uint32_t kTokenCount = 741;
+inline constexpr uint32_t kGroupCount = 115;
 #else
 extern const velto_token kTokens[kTokenCount] = {
   // kImpl
@@ -725,39 +727,53 @@ extern const velto_token kTokens[kTokenCount] = {
   // kStaticAssertEnd
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
-  // kCustomEnd
+  // kCustomImplEnd
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  // kCustomOnceFor
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2110, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2119, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2132, 14, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2147, 3, 0, 0, 0, 0, 0},
+  // kCustomEnd
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
+  {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   // kInline
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3},
-  {VELTO_IDENT, 0, 0, 0, 2115, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2161, 6, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kCheckHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 2125, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2129, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2171, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2175, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2141, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2187, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2150, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2196, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2163, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2209, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
   // kByValueCheckOpen
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 2182, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2186, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2228, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2232, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   // kByValueColon
@@ -767,13 +783,13 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2199, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2245, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2208, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2254, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2221, 21, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2267, 21, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -789,18 +805,18 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2257, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2261, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2303, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2307, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2268, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2314, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2277, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2323, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2290, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2336, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -811,35 +827,35 @@ extern const velto_token kTokens[kTokenCount] = {
   // kAllowUnusedUnsafe
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 6},
-  {VELTO_IDENT, 0, 0, 0, 2316, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2362, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
-  {VELTO_IDENT, 0, 0, 0, 2324, 13, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2370, 13, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kAllowTransmute
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9},
-  {VELTO_IDENT, 0, 0, 0, 2345, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2391, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8},
-  {VELTO_IDENT, 0, 0, 0, 2353, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2399, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2363, 20, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2409, 20, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kUnsafe
-  {VELTO_IDENT, 0, 0, 0, 2387, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2433, 6, 0, 0, 0, 0, 0},
   // kTransmuteHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2398, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2444, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2407, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2453, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2420, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2466, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -847,13 +863,13 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2439, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2485, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2448, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2494, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2461, 18, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2507, 18, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -865,8 +881,8 @@ extern const uint8_t kGroups[kGroupCount] = {
   0, 2, 4, 7, 15, 20, 2, 1, 2, 0, 1, 3, 5, 6, 7, 9, 11, 13, 14, 45, 79, 81, 0, 2,
   4, 6, 7, 20, 21, 24, 34, 57, 0, 2, 1, 4, 17, 18, 19, 1, 3, 6, 15, 21, 2, 19, 21, 23,
   1, 5, 18, 19, 20, 21, 9, 17, 1, 0, 1, 0, 0, 1, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4,
-  6, 1, 3, 5, 6, 27, 4, 16, 18, 19, 7, 9, 11, 12, 4, 0, 0, 1, 1, 3, 0, 6, 0, 1,
-  0, 0, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 0, 1,
+  6, 1, 3, 5, 6, 27, 4, 16, 18, 19, 7, 9, 11, 12, 4, 0, 0, 0, 1, 2, 1, 3, 0, 6,
+  0, 1, 0, 0, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 0, 1,
 };
 #endif
 // clang-format on

@@ -32,6 +32,7 @@
 #define VELTO_RT_CHECK_TRIVIALS VELTO_RT_PRIVATE " :: check_trivials"
 #define VELTO_RT_ASSERT_FITS VELTO_RT_PRIVATE " :: assert_fits"
 #define VELTO_RT_VELTO_CUSTOM_TRAIT VELTO_RT_PRIVATE " :: VeltoCustom"
+#define VELTO_RT_ONE_VELTO_CUSTOM VELTO_RT_PRIVATE " :: OneVeltoCustom"
 #define VELTO_RT_CURRENT_CRATE_NAME "CurrentCrate" // the associated type
 #define VELTO_RT_CURRENT_CRATE VELTO_RT_PRIVATE " :: " VELTO_RT_CURRENT_CRATE_NAME
 #define VELTO_RT_STATIC_ASSERT "__static_assert"

@@ -363,6 +363,7 @@ TEST(DeriveVeltoCustom, WithTrivialField) {
           :: velto :: __private :: CustomLayout :: < Self , str > :: EXACT
         } ;
       }
+      impl < 'a > :: velto :: __private :: OneVeltoCustom for Path < 'a > { }
     } ;
   )"));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
@@ -393,6 +394,7 @@ TEST(DeriveVeltoCustom, Visibility) {
               :: velto :: __private :: CustomLayout :: < Self , u32 > :: EXACT
             } ;
           }
+          impl :: velto :: __private :: OneVeltoCustom for Id { }
         } ;
       )"},
       {"pub(crate) struct Id(u32);", R"(
@@ -414,6 +416,7 @@ TEST(DeriveVeltoCustom, Visibility) {
               :: velto :: __private :: CustomLayout :: < Self , u32 > :: EXACT
             } ;
           }
+          impl :: velto :: __private :: OneVeltoCustom for Id { }
         } ;
       )"},
       {"pub(in crate::a) struct Id<T: Copy>(#[trivial] T, u32) where T: Default;", R"(
@@ -437,6 +440,7 @@ TEST(DeriveVeltoCustom, Visibility) {
               :: velto :: __private :: CustomLayout :: < Self , u32 > :: EXACT
             } ;
           }
+          impl < T : Copy > :: velto :: __private :: OneVeltoCustom for Id < T > where T : Default { }
         } ;
       )"},
   };
@@ -453,8 +457,9 @@ TEST(DeriveVeltoCustom, Visibility) {
 TEST(DeriveVeltoCustom, InputTokensKeepTheirSpans) {
   Expanded e = expand("#[repr(C)] pub(crate) struct Id(#[trivial] Tag, u32);", expand_velto_custom);
   ASSERT_TRUE(e.ok) << e.text;
-  EXPECT_EQ(e.reused, (std::vector<std::string>{"pub@1:12", "( crate )@1:15-1:21", "u32@1:49", "Id@1:30", "Tag@1:44",
-                                                "u32@1:49", "u32@1:49", "Tag@1:44", "u32@1:49", "u32@1:49"}));
+  EXPECT_EQ(e.reused,
+            (std::vector<std::string>{"pub@1:12", "( crate )@1:15-1:21", "u32@1:49", "Id@1:30", "Tag@1:44", "u32@1:49",
+                                      "u32@1:49", "Tag@1:44", "u32@1:49", "u32@1:49", "Id@1:30"}));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
 }
 
@@ -505,15 +510,15 @@ TEST(DeriveCratePath, PathTokensCarryTheirSpans) {
   Expanded path = expand("#[velto(crate = f::v)] #[repr(C)] struct S(u8);", expand_velto_custom);
   ASSERT_TRUE(path.ok) << path.text;
   // The trait path, the layout check's import, `assert_fits` and `CustomLayout`, the pins'
-  // `check_trivials` and `custom_field`, and the owned casts' constant (the trait again, the
-  // import and `CustomLayout`).
+  // `check_trivials` and `custom_field`, the owned casts' constant (the trait again, the import
+  // and `CustomLayout`), and the one-impl marker's path and the name.
   EXPECT_EQ(path.reused,
-            (std::vector<std::string>{"f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "S@1:42", "f@1:17",
-                                      ":@1:18", ":@1:19", "v@1:20", "f@1:17", ":@1:18",  ":@1:19", "v@1:20",
-                                      "f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "f@1:17", ":@1:18",
-                                      ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",  "v@1:20", "u8@1:44",
-                                      "f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "f@1:17", ":@1:18",
-                                      ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",  "v@1:20", "u8@1:44"}));
+            (std::vector<std::string>{
+                "f@1:17", ":@1:18",  ":@1:19",  "v@1:20", "u8@1:44", "S@1:42", "f@1:17", ":@1:18",  ":@1:19",  "v@1:20",
+                "f@1:17", ":@1:18",  ":@1:19",  "v@1:20", "f@1:17",  ":@1:18", ":@1:19", "v@1:20",  "u8@1:44", "f@1:17",
+                ":@1:18", ":@1:19",  "v@1:20",  "f@1:17", ":@1:18",  ":@1:19", "v@1:20", "u8@1:44", "f@1:17",  ":@1:18",
+                ":@1:19", "v@1:20",  "u8@1:44", "f@1:17", ":@1:18",  ":@1:19", "v@1:20", "f@1:17",  ":@1:18",  ":@1:19",
+                "v@1:20", "u8@1:44", "f@1:17",  ":@1:18", ":@1:19",  "v@1:20", "S@1:42"}));
   EXPECT_TRUE(path.foreign.empty()) << testing::PrintToString(path.foreign);
 }
 
