@@ -570,7 +570,25 @@ pub unsafe trait VeltoCustom<From: ?Sized> {
     /// measures the value as well, whatever this says.
     #[allow(non_upper_case_globals)]
     const __exact_layout: Option<bool> = None;
+
+    /// Never called. The derive writes it as
+    /// `fn __pin_field(_self: &mut Self, _pin: PinFn<«field type»>) {
+    /// _pin(&mut &raw mut _self.«field»); }`: the compiler holds the
+    /// signature to this one, with `From` the impl's own field type, and
+    /// `&mut *mut` neither coerces nor lets a lifetime differ, so the field
+    /// has exactly the type of this impl's header, whatever other impls of
+    /// the struct there are and whatever a type macro in the field type
+    /// expands to each time.
+    #[doc(hidden)]
+    #[inline(always)]
+    fn __pin_field(_self: &mut Self, _pin: PinFn<From>) {}
 }
+
+/// The argument of [`VeltoCustom::__pin_field`]: a type alias, so that the
+/// field type the derive writes in the impl's signature stands as a generic
+/// argument, where a trait object's elided lifetime is the one it has in
+/// the field (not the reference's, as it would be in `fn(&mut *mut F)`).
+pub type PinFn<F> = fn(&mut *mut F);
 
 /// Implemented by `#[derive(VeltoCustom)]` beside its [`VeltoCustom`] impl,
 /// for the same type: it has no type parameter, so a second derive of the

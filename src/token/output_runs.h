@@ -122,6 +122,9 @@
 // `__exact_layout` names `__static_assert` so that the compiler evaluates the checks of a struct
 // without generic parameters under `cargo check` too: it evaluates every constant that a
 // constant's initializer names, used or not.
+//       fn __pin_field(_self: &mut Self, _pin: ::velto::__private::PinFn<<field type>>) {
+//         _pin(&mut &raw mut _self.<field>);
+//       }
 //     }
 //     impl <impl generics> ::velto::__private::OneVeltoCustom for <name><type generics> <where clause> {}
 //   };
@@ -131,6 +134,10 @@
 // of the same struct (a second derive, or a derive whose struct an attribute macro replaced by an
 // alias of one that derives it too) could otherwise answer where a type macro expands to another
 // type each time. Another crate's struct cannot stand there at all: the impl would be an orphan.
+// `__pin_field` ties the field to this impl's own header without any other impl: the trait
+// declares it with `PinFn<From>`, `fn(&mut *mut From)`, so the compiler holds the type the derive
+// writes in its signature to the header's (invariant, no coercion), and its body to the field's;
+// as a generic argument, a trait object's elided lifetime means there what it means in the field.
 #define VELTO_RUNS_VELTO_CUSTOM(X) \
   X(kCustomHead, "const _ : ( ) = { # [ non_exhaustive ]") \
   X(kCustomMarker, "struct " VELTO_RT_MARKER_STRUCT " { } unsafe impl") \
@@ -145,6 +152,9 @@
   X(kCustomExactLayoutMid, "> > :: " VELTO_RT_STATIC_ASSERT " ; # [ allow ( unused_imports ) ] use " VELTO_RT_CUSTOM_LAYOUT_UNSIZED " ; " VELTO_RT_CUSTOM_LAYOUT " :: < Self ,") \
   X(kCustomExactLayoutEnd, "> :: " VELTO_RT_EXACT " } ;") \
   X(kStaticAssertEnd, "} ;") \
+  X(kCustomPinHead, "fn " VELTO_RT_PIN_FIELD " ( _self : & mut Self , _pin : " VELTO_RT_PIN_FN " <") \
+  X(kCustomPinMid, "> ) { _pin ( & mut & raw mut _self .") \
+  X(kCustomPinEnd, ") ; }") \
   X(kCustomImplEnd, "}") \
   X(kCustomOnceFor, VELTO_RT_ONE_VELTO_CUSTOM " for") \
   X(kCustomEnd, "{ } } ;")

@@ -48,29 +48,32 @@ inline constexpr uint32_t kPlaces[][4] = {
   {566, 38, 82, 4}, // kCustomExactLayoutMid
   {604, 6, 86, 1}, // kCustomExactLayoutEnd
   {610, 2, 87, 1}, // kStaticAssertEnd
-  {612, 1, 88, 1}, // kCustomImplEnd
-  {613, 10, 89, 0}, // kCustomOnceFor
-  {623, 4, 89, 3}, // kCustomEnd
-  {627, 4, 92, 2}, // kInline
-  {631, 19, 94, 2}, // kCheckHead
-  {650, 5, 96, 1}, // kByValueCheckOpen
-  {655, 1, 97, 0}, // kByValueColon
-  {656, 14, 97, 1}, // kByValueCheckHead
-  {670, 1, 98, 0}, // kTypeComma
-  {671, 1, 98, 0}, // kTypeEnd
-  {672, 1, 98, 1}, // kParenOpen
-  {673, 1, 99, 1}, // kParenClose
-  {674, 18, 100, 1}, // kCheckEnd
-  {692, 3, 101, 2}, // kMarkerEnd
-  {695, 7, 103, 4}, // kAllowUnusedUnsafe
-  {702, 10, 107, 4}, // kAllowTransmute
-  {712, 1, 111, 0}, // kUnsafe
-  {713, 13, 111, 1}, // kTransmuteHead
-  {726, 13, 112, 1}, // kTransmuteByValueHead
-  {739, 2, 113, 2}, // kBodyEnd
+  {612, 21, 88, 1}, // kCustomPinHead
+  {633, 12, 89, 3}, // kCustomPinMid
+  {645, 3, 92, 2}, // kCustomPinEnd
+  {648, 1, 94, 1}, // kCustomImplEnd
+  {649, 10, 95, 0}, // kCustomOnceFor
+  {659, 4, 95, 3}, // kCustomEnd
+  {663, 4, 98, 2}, // kInline
+  {667, 19, 100, 2}, // kCheckHead
+  {686, 5, 102, 1}, // kByValueCheckOpen
+  {691, 1, 103, 0}, // kByValueColon
+  {692, 14, 103, 1}, // kByValueCheckHead
+  {706, 1, 104, 0}, // kTypeComma
+  {707, 1, 104, 0}, // kTypeEnd
+  {708, 1, 104, 1}, // kParenOpen
+  {709, 1, 105, 1}, // kParenClose
+  {710, 18, 106, 1}, // kCheckEnd
+  {728, 3, 107, 2}, // kMarkerEnd
+  {731, 7, 109, 4}, // kAllowUnusedUnsafe
+  {738, 10, 113, 4}, // kAllowTransmute
+  {748, 1, 117, 0}, // kUnsafe
+  {749, 13, 117, 1}, // kTransmuteHead
+  {762, 13, 118, 1}, // kTransmuteByValueHead
+  {775, 2, 119, 2}, // kBodyEnd
 };
-inline constexpr uint32_t kTokenCount = 741;
-inline constexpr uint32_t kGroupCount = 115;
+inline constexpr uint32_t kTokenCount = 777;
+inline constexpr uint32_t kGroupCount = 121;
 #else
 extern const velto_token kTokens[kTokenCount] = {
   // kImpl
@@ -727,19 +730,58 @@ extern const velto_token kTokens[kTokenCount] = {
   // kStaticAssertEnd
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
+  // kCustomPinHead
+  {VELTO_IDENT, 0, 0, 0, 2106, 2, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2109, 11, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_IDENT, 0, 0, 0, 2123, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2133, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2137, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 44, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2144, 4, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2154, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2163, 9, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2176, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
+  // kCustomPinMid
+  {VELTO_PUNCT, 0, 0, 62, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_IDENT, 0, 0, 0, 2189, 4, 0, 0, 0, 0, 0},
+  {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2198, 3, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 38, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2204, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2208, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2212, 5, 0, 0, 0, 0, 0},
+  {VELTO_PUNCT, 0, 0, 46, 0, 0, 0, 0, 0, 0, 0},
+  // kCustomPinEnd
+  {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
+  {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
+  {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kCustomImplEnd
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   // kCustomOnceFor
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2110, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2228, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2119, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2237, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2132, 14, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2147, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2250, 14, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2265, 3, 0, 0, 0, 0, 0},
   // kCustomEnd
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0},
@@ -748,32 +790,32 @@ extern const velto_token kTokens[kTokenCount] = {
   // kInline
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 3},
-  {VELTO_IDENT, 0, 0, 0, 2161, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2279, 6, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kCheckHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 2171, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2175, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2289, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2293, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2187, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2305, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2196, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2314, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2209, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2327, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
   // kByValueCheckOpen
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
-  {VELTO_IDENT, 0, 0, 0, 2228, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2232, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2346, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2350, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 124, 0, 0, 0, 0, 0, 0, 0},
   // kByValueColon
@@ -783,13 +825,13 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2245, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2363, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2254, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2372, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2267, 21, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2385, 21, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -805,18 +847,18 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 0, 0, 59, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2303, 3, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2307, 1, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2421, 3, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2425, 1, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 61, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2314, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2432, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2323, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2441, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2336, 12, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2454, 12, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -827,35 +869,35 @@ extern const velto_token kTokens[kTokenCount] = {
   // kAllowUnusedUnsafe
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 6},
-  {VELTO_IDENT, 0, 0, 0, 2362, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2480, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5},
-  {VELTO_IDENT, 0, 0, 0, 2370, 13, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2488, 13, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kAllowTransmute
   {VELTO_PUNCT, 0, 0, 35, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 2, 0, 0, 0, 0, 0, 0, 0, 0, 9},
-  {VELTO_IDENT, 0, 0, 0, 2391, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2509, 5, 0, 0, 0, 0, 0},
   {VELTO_OPEN, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8},
-  {VELTO_IDENT, 0, 0, 0, 2399, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2517, 6, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2409, 20, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2527, 20, 0, 0, 0, 0, 0},
   {VELTO_CLOSE, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3},
   {VELTO_CLOSE, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1},
   // kUnsafe
-  {VELTO_IDENT, 0, 0, 0, 2433, 6, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2551, 6, 0, 0, 0, 0, 0},
   // kTransmuteHead
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2444, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2562, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2453, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2571, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2466, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2584, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -863,13 +905,13 @@ extern const velto_token kTokens[kTokenCount] = {
   {VELTO_OPEN, 1, 0, 0, 0, 0, 0, 0, 0, 0, kRunUnpaired},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2485, 5, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2603, 5, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2494, 9, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2612, 9, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
-  {VELTO_IDENT, 0, 0, 0, 2507, 18, 0, 0, 0, 0, 0},
+  {VELTO_IDENT, 0, 0, 0, 2625, 18, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 1, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 58, 0, 0, 0, 0, 0, 0, 0},
   {VELTO_PUNCT, 0, 0, 60, 0, 0, 0, 0, 0, 0, 0},
@@ -881,8 +923,9 @@ extern const uint8_t kGroups[kGroupCount] = {
   0, 2, 4, 7, 15, 20, 2, 1, 2, 0, 1, 3, 5, 6, 7, 9, 11, 13, 14, 45, 79, 81, 0, 2,
   4, 6, 7, 20, 21, 24, 34, 57, 0, 2, 1, 4, 17, 18, 19, 1, 3, 6, 15, 21, 2, 19, 21, 23,
   1, 5, 18, 19, 20, 21, 9, 17, 1, 0, 1, 0, 0, 1, 3, 4, 6, 8, 10, 2, 3, 0, 3, 4,
-  6, 1, 3, 5, 6, 27, 4, 16, 18, 19, 7, 9, 11, 12, 4, 0, 0, 0, 1, 2, 1, 3, 0, 6,
-  0, 1, 0, 0, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 0, 1,
+  6, 1, 3, 5, 6, 27, 4, 16, 18, 19, 7, 9, 11, 12, 4, 0, 2, 1, 2, 4, 0, 2, 0, 0,
+  1, 2, 1, 3, 0, 6, 0, 1, 0, 0, 1, 0, 1, 1, 3, 5, 6, 1, 3, 8, 9, 0, 0, 0,
+  1,
 };
 #endif
 // clang-format on

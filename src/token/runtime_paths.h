@@ -36,6 +36,8 @@
 #define VELTO_RT_CURRENT_CRATE_NAME "CurrentCrate" // the associated type
 #define VELTO_RT_CURRENT_CRATE VELTO_RT_PRIVATE " :: " VELTO_RT_CURRENT_CRATE_NAME
 #define VELTO_RT_STATIC_ASSERT "__static_assert"
+#define VELTO_RT_PIN_FIELD "__pin_field"
+#define VELTO_RT_PIN_FN VELTO_RT_PRIVATE " :: PinFn"
 #define VELTO_RT_CAST_CHECK VELTO_RT_PRIVATE " :: velto_custom"
 #define VELTO_RT_TRANSMUTE VELTO_RT_PRIVATE " :: transmute"
 #define VELTO_RT_CAST_CHECK_BY_VALUE VELTO_RT_PRIVATE " :: velto_custom_by_value"

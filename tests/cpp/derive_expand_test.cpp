@@ -362,6 +362,7 @@ TEST(DeriveVeltoCustom, WithTrivialField) {
           # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
           :: velto :: __private :: CustomLayout :: < Self , str > :: EXACT
         } ;
+        fn __pin_field ( _self : & mut Self , _pin : :: velto :: __private :: PinFn < str > ) { _pin ( & mut & raw mut _self . 1 ) ; }
       }
       impl < 'a > :: velto :: __private :: OneVeltoCustom for Path < 'a > { }
     } ;
@@ -393,6 +394,7 @@ TEST(DeriveVeltoCustom, Visibility) {
               # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
               :: velto :: __private :: CustomLayout :: < Self , u32 > :: EXACT
             } ;
+            fn __pin_field ( _self : & mut Self , _pin : :: velto :: __private :: PinFn < u32 > ) { _pin ( & mut & raw mut _self . 0 ) ; }
           }
           impl :: velto :: __private :: OneVeltoCustom for Id { }
         } ;
@@ -415,6 +417,7 @@ TEST(DeriveVeltoCustom, Visibility) {
               # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
               :: velto :: __private :: CustomLayout :: < Self , u32 > :: EXACT
             } ;
+            fn __pin_field ( _self : & mut Self , _pin : :: velto :: __private :: PinFn < u32 > ) { _pin ( & mut & raw mut _self . 0 ) ; }
           }
           impl :: velto :: __private :: OneVeltoCustom for Id { }
         } ;
@@ -439,6 +442,7 @@ TEST(DeriveVeltoCustom, Visibility) {
               # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
               :: velto :: __private :: CustomLayout :: < Self , u32 > :: EXACT
             } ;
+            fn __pin_field ( _self : & mut Self , _pin : :: velto :: __private :: PinFn < u32 > ) { _pin ( & mut & raw mut _self . 1 ) ; }
           }
           impl < T : Copy > :: velto :: __private :: OneVeltoCustom for Id < T > where T : Default { }
         } ;
@@ -459,7 +463,7 @@ TEST(DeriveVeltoCustom, InputTokensKeepTheirSpans) {
   ASSERT_TRUE(e.ok) << e.text;
   EXPECT_EQ(e.reused,
             (std::vector<std::string>{"pub@1:12", "( crate )@1:15-1:21", "u32@1:49", "Id@1:30", "Tag@1:44", "u32@1:49",
-                                      "u32@1:49", "Tag@1:44", "u32@1:49", "u32@1:49", "Id@1:30"}));
+                                      "u32@1:49", "Tag@1:44", "u32@1:49", "u32@1:49", "u32@1:49", "Id@1:30"}));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
 }
 
@@ -511,14 +515,15 @@ TEST(DeriveCratePath, PathTokensCarryTheirSpans) {
   ASSERT_TRUE(path.ok) << path.text;
   // The trait path, the layout check's import, `assert_fits` and `CustomLayout`, the pins'
   // `check_trivials` and `custom_field`, the owned casts' constant (the trait again, the import
-  // and `CustomLayout`), and the one-impl marker's path and the name.
+  // and `CustomLayout`), the field pin's path and type, and the one-impl marker's path and the name.
   EXPECT_EQ(path.reused,
             (std::vector<std::string>{
-                "f@1:17", ":@1:18",  ":@1:19",  "v@1:20", "u8@1:44", "S@1:42", "f@1:17", ":@1:18",  ":@1:19",  "v@1:20",
-                "f@1:17", ":@1:18",  ":@1:19",  "v@1:20", "f@1:17",  ":@1:18", ":@1:19", "v@1:20",  "u8@1:44", "f@1:17",
-                ":@1:18", ":@1:19",  "v@1:20",  "f@1:17", ":@1:18",  ":@1:19", "v@1:20", "u8@1:44", "f@1:17",  ":@1:18",
-                ":@1:19", "v@1:20",  "u8@1:44", "f@1:17", ":@1:18",  ":@1:19", "v@1:20", "f@1:17",  ":@1:18",  ":@1:19",
-                "v@1:20", "u8@1:44", "f@1:17",  ":@1:18", ":@1:19",  "v@1:20", "S@1:42"}));
+                "f@1:17",  ":@1:18",  ":@1:19", "v@1:20", "u8@1:44", "S@1:42",  "f@1:17", ":@1:18", ":@1:19",
+                "v@1:20",  "f@1:17",  ":@1:18", ":@1:19", "v@1:20",  "f@1:17",  ":@1:18", ":@1:19", "v@1:20",
+                "u8@1:44", "f@1:17",  ":@1:18", ":@1:19", "v@1:20",  "f@1:17",  ":@1:18", ":@1:19", "v@1:20",
+                "u8@1:44", "f@1:17",  ":@1:18", ":@1:19", "v@1:20",  "u8@1:44", "f@1:17", ":@1:18", ":@1:19",
+                "v@1:20",  "f@1:17",  ":@1:18", ":@1:19", "v@1:20",  "u8@1:44", "f@1:17", ":@1:18", ":@1:19",
+                "v@1:20",  "u8@1:44", "f@1:17", ":@1:18", ":@1:19",  "v@1:20",  "S@1:42"}));
   EXPECT_TRUE(path.foreign.empty()) << testing::PrintToString(path.foreign);
 }
 
