@@ -312,7 +312,8 @@ pub fn assert_layout<S: ?Sized, F: ?Sized>(
 /// the derive read it (a `repr(align)`, a `repr` without `transparent` or `C`
 /// that reorders), once a cast is compiled. `#[derive(VeltoCustom)]` does so
 /// in its `__static_assert`, which every cast evaluates, and writes
-/// [`SameLayout::EXACT`] for the owned casts.
+/// [`SameLayout::EXACT`] for the owned casts, both through [`CustomLayout`],
+/// which ties the field type it writes to the impl's.
 ///
 /// ```
 /// use velto::__private::{SameLayout, SameLayoutUnsized};
@@ -357,6 +358,72 @@ pub trait SameLayoutUnsized {
 }
 
 impl<S: ?Sized, F: ?Sized> SameLayoutUnsized for SameLayout<S, F> {}
+
+/// [`SameLayout`] as `#[derive(VeltoCustom)]` writes it: both its
+/// constants and their fallbacks ([`CustomLayoutUnsized`]) exist only where
+/// `S: VeltoCustom<F>`. The derive writes the field type again for each
+/// layout check, and a type macro may expand to another type each time it
+/// is written; the bound ties every one of them to the type of the impl
+/// header, which [`custom_field`] ties to the field itself, so that no check
+/// is made on another field type than the struct's.
+///
+/// ```
+/// use velto::__private::{CustomLayout, CustomLayoutUnsized};
+///
+/// #[repr(C, packed)]
+/// struct Packed(u32);
+///
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<u32> for Packed {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// assert_eq!(CustomLayout::<Packed, u32>::REFERENCE, Some(true));
+/// assert_eq!(CustomLayout::<Packed, u32>::EXACT, Some(false));
+/// ```
+///
+/// Another field type than the impl's names no constant:
+///
+/// ```compile_fail,E0599
+/// use velto::__private::{CustomLayout, CustomLayoutUnsized};
+///
+/// #[repr(C, align(8))]
+/// struct Aligned(u32);
+///
+/// const _: () = {
+///     #[non_exhaustive]
+///     struct VeltoCurrentCrate {}
+///     unsafe impl velto::__private::VeltoCustom<u32> for Aligned {
+///         type CurrentCrate = VeltoCurrentCrate;
+///     }
+/// };
+///
+/// // `u64` fits the raised layout, but it is not the field's type.
+/// let _ = CustomLayout::<Aligned, u64>::REFERENCE;
+/// ```
+pub struct CustomLayout<S: ?Sized, F: ?Sized>(PhantomData<(*const S, *const F)>);
+
+impl<S: VeltoCustom<F>, F> CustomLayout<S, F> {
+    /// [`SameLayout::REFERENCE`].
+    pub const REFERENCE: Option<bool> = SameLayout::<S, F>::REFERENCE;
+    /// [`SameLayout::EXACT`].
+    pub const EXACT: Option<bool> = SameLayout::<S, F>::EXACT;
+}
+
+/// The fallback constants of [`CustomLayout`] for a struct of unknown size,
+/// with the same bound.
+#[doc(hidden)]
+pub trait CustomLayoutUnsized {
+    /// Not known.
+    const REFERENCE: Option<bool> = None;
+    /// Not known.
+    const EXACT: Option<bool> = None;
+}
+
+impl<S: ?Sized + VeltoCustom<F>, F: ?Sized> CustomLayoutUnsized for CustomLayout<S, F> {}
 
 /// Refuses [`SameLayout::REFERENCE`] when it is `Some(false)`: in a
 /// constant, the build stops at the caller's line (`#[track_caller]`), which
@@ -495,14 +562,51 @@ pub unsafe trait VeltoCustom<From: ?Sized> {
     #[allow(non_upper_case_globals)]
     const __static_assert: () = ();
 
-    /// [`SameLayout::EXACT`] of `Self` and `From`, as the derive writes it:
+    /// [`SameLayout::EXACT`] of `Self` and `From`, as the derive writes it
+    /// ([`CustomLayout::EXACT`]):
     /// `Some(false)` for a sized struct that does not have exactly its
     /// field's size and alignment (a `packed` one), which an owned cast then
     /// refuses at compile time. Only ever used to refuse: an owned cast
     /// measures the value as well, whatever this says.
     #[allow(non_upper_case_globals)]
     const __exact_layout: Option<bool> = None;
+
+    /// Never called. The derive writes it as
+    /// `fn __pin_field(_self: &mut Self, _pin: PinFn<«field type»>) {
+    /// _pin(&mut &raw mut _self.«field»); }`: the compiler holds the
+    /// signature to this one, with `From` the impl's own field type, and
+    /// `&mut *mut` neither coerces nor lets a lifetime differ, so the field
+    /// has exactly the type of this impl's header, whatever other impls of
+    /// the struct there are and whatever a type macro in the field type
+    /// expands to each time.
+    #[doc(hidden)]
+    #[inline(always)]
+    fn __pin_field(_self: &mut Self, _pin: PinFn<From>) {}
 }
+
+/// The argument of [`VeltoCustom::__pin_field`]: a type alias, so that the
+/// field type the derive writes in the impl's signature stands as a generic
+/// argument, where a trait object's elided lifetime is the one it has in
+/// the field (not the reference's, as it would be in `fn(&mut *mut F)`).
+pub type PinFn<F> = fn(&mut *mut F);
+
+/// Implemented by `#[derive(VeltoCustom)]` beside its [`VeltoCustom`] impl,
+/// for the same type: it has no type parameter, so a second derive of the
+/// same struct, or a derive whose struct an attribute macro replaced by an
+/// alias of a struct that derives it too, makes the compiler refuse the two
+/// impls (`E0119`). The pins name the field type through
+/// `Self: VeltoCustom<field type>` ([`custom_field`]); with one impl per
+/// struct, no other impl can answer for it where a type macro expands to
+/// another type each time. An alias of another crate's struct cannot take
+/// it at all: the impl would be an orphan (`E0117`).
+///
+/// ```compile_fail,E0119
+/// struct Twice(u8);
+/// impl velto::__private::OneVeltoCustom for Twice {}
+/// impl velto::__private::OneVeltoCustom for Twice {}
+/// ```
+#[doc(hidden)]
+pub trait OneVeltoCustom {}
 
 mod sealed {
     /// Implemented exactly where [`super::Cast`] is, so no crate but this one

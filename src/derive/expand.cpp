@@ -215,6 +215,22 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   put(out, kCustomExactLayoutMid);
   print(out, input.tokens, *parts.field_ty);
   put(out, kCustomExactLayoutEnd);
+  // The field against this impl's own header, through the trait's signature.
+  put(out, kCustomPinHead);
+  print(out, input.tokens, *parts.field_ty);
+  put(out, kCustomPinMid);
+  uint32_t index = 0;
+  for (const Field& field : parts.fields) {
+    if (&field.ty == parts.field_ty) expand_field_member(out, field, index);
+    ++index;
+  }
+  put(out, kCustomPinEnd);
+  put(out, kCustomImplEnd);
+  // At most one `VeltoCustom` impl per struct, so that the pins' trait bound names this one.
+  put(out, kImpl);
+  print_impl_generics(out, input.tokens, input.generics);
+  put(out, kCustomOnceFor);
+  expand_self_type(out, input);
   put(out, kCustomEnd);
   return success();
 }

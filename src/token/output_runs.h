@@ -104,21 +104,40 @@
 //       type CurrentCrate = VeltoCurrentCrate;
 //       const __static_assert: () = {
 //         [::velto::__private::check_trivial::<<trivial field type>>(); ...]
-//         #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
-//         ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, <field type>>::REFERENCE);
+//         #[allow(unused_imports)] use ::velto::__private::CustomLayoutUnsized;
+//         ::velto::__private::assert_fits(::velto::__private::CustomLayout::<Self, <field type>>::REFERENCE);
 //         <the field pins above>
 //       };
 //       const __exact_layout: ::core::option::Option<bool> = {
 //         let () = <Self as ::velto::__private::VeltoCustom<<field type>>>::__static_assert;
-//         #[allow(unused_imports)] use ::velto::__private::SameLayoutUnsized;
-//         ::velto::__private::SameLayout::<Self, <field type>>::EXACT
+//         #[allow(unused_imports)] use ::velto::__private::CustomLayoutUnsized;
+//         ::velto::__private::CustomLayout::<Self, <field type>>::EXACT
 //       };
+//
+// `CustomLayout` holds the constants of `SameLayout` only where `Self: VeltoCustom<<field type>>`,
+// so that each place the field type is written again is pinned to the impl's header, which
+// `custom_field` pins to the field: a type macro that expands to another type each time cannot
+// show the layout checks another field type.
 //
 // `__exact_layout` names `__static_assert` so that the compiler evaluates the checks of a struct
 // without generic parameters under `cargo check` too: it evaluates every constant that a
 // constant's initializer names, used or not.
+//       fn __pin_field(_self: &mut Self, _pin: ::velto::__private::PinFn<<field type>>) {
+//         _pin(&mut &raw mut _self.<field>);
+//       }
 //     }
+//     impl <impl generics> ::velto::__private::OneVeltoCustom for <name><type generics> <where clause> {}
 //   };
+//
+// `OneVeltoCustom` has no type parameter, so a struct gets at most one `VeltoCustom` impl: the
+// pins above name the field type through `Self: VeltoCustom<<field type>>`, which a second impl
+// of the same struct (a second derive, or a derive whose struct an attribute macro replaced by an
+// alias of one that derives it too) could otherwise answer where a type macro expands to another
+// type each time. Another crate's struct cannot stand there at all: the impl would be an orphan.
+// `__pin_field` ties the field to this impl's own header without any other impl: the trait
+// declares it with `PinFn<From>`, `fn(&mut *mut From)`, so the compiler holds the type the derive
+// writes in its signature to the header's (invariant, no coercion), and its body to the field's;
+// as a generic argument, a trait object's elided lifetime means there what it means in the field.
 #define VELTO_RUNS_VELTO_CUSTOM(X) \
   X(kCustomHead, "const _ : ( ) = { # [ non_exhaustive ]") \
   X(kCustomMarker, "struct " VELTO_RT_MARKER_STRUCT " { } unsafe impl") \
@@ -127,13 +146,18 @@
   X(kCustomBody, "{ type " VELTO_RT_CURRENT_CRATE_NAME " = " VELTO_RT_MARKER_STRUCT " ;") \
   X(kStaticAssert, "const " VELTO_RT_STATIC_ASSERT " : ( ) = {") \
   X(kCheckTrivial, VELTO_RT_CHECK_TRIVIAL " :: <") \
-  X(kCustomSameLayout, "# [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; " VELTO_RT_ASSERT_FITS " ( " VELTO_RT_SAME_LAYOUT " :: < Self ,") \
+  X(kCustomSameLayout, "# [ allow ( unused_imports ) ] use " VELTO_RT_CUSTOM_LAYOUT_UNSIZED " ; " VELTO_RT_ASSERT_FITS " ( " VELTO_RT_CUSTOM_LAYOUT " :: < Self ,") \
   X(kCustomSameLayoutEnd, "> :: " VELTO_RT_REFERENCE " ) ;") \
   X(kCustomExactLayout, "const " VELTO_RT_EXACT_LAYOUT " : :: core :: option :: Option < bool > = { let ( ) = < Self as " VELTO_RT_VELTO_CUSTOM_TRAIT " <") \
-  X(kCustomExactLayoutMid, "> > :: " VELTO_RT_STATIC_ASSERT " ; # [ allow ( unused_imports ) ] use " VELTO_RT_SAME_LAYOUT_UNSIZED " ; " VELTO_RT_SAME_LAYOUT " :: < Self ,") \
+  X(kCustomExactLayoutMid, "> > :: " VELTO_RT_STATIC_ASSERT " ; # [ allow ( unused_imports ) ] use " VELTO_RT_CUSTOM_LAYOUT_UNSIZED " ; " VELTO_RT_CUSTOM_LAYOUT " :: < Self ,") \
   X(kCustomExactLayoutEnd, "> :: " VELTO_RT_EXACT " } ;") \
   X(kStaticAssertEnd, "} ;") \
-  X(kCustomEnd, "} } ;")
+  X(kCustomPinHead, "fn " VELTO_RT_PIN_FIELD " ( _self : & mut Self , _pin : " VELTO_RT_PIN_FN " <") \
+  X(kCustomPinMid, "> ) { _pin ( & mut & raw mut _self .") \
+  X(kCustomPinEnd, ") ; }") \
+  X(kCustomImplEnd, "}") \
+  X(kCustomOnceFor, VELTO_RT_ONE_VELTO_CUSTOM " for") \
+  X(kCustomEnd, "{ } } ;")
 
 // The cast function: `#[inline]` unless the declaration has it, the declaration's signature, then
 // the body. `<From>` and `<To>` are the argument's and the result's type, `<arg>` the argument;

@@ -21,6 +21,8 @@
 #define VELTO_RT_ALIGN "ALIGN"
 #define VELTO_RT_SAME_LAYOUT_UNSIZED VELTO_RT_PRIVATE " :: SameLayoutUnsized"
 #define VELTO_RT_SAME_LAYOUT VELTO_RT_PRIVATE " :: SameLayout"
+#define VELTO_RT_CUSTOM_LAYOUT_UNSIZED VELTO_RT_PRIVATE " :: CustomLayoutUnsized"
+#define VELTO_RT_CUSTOM_LAYOUT VELTO_RT_PRIVATE " :: CustomLayout"
 #define VELTO_RT_REFERENCE "REFERENCE"
 #define VELTO_RT_EXACT "EXACT"
 #define VELTO_RT_EXACT_LAYOUT "__exact_layout"
@@ -30,9 +32,12 @@
 #define VELTO_RT_CHECK_TRIVIALS VELTO_RT_PRIVATE " :: check_trivials"
 #define VELTO_RT_ASSERT_FITS VELTO_RT_PRIVATE " :: assert_fits"
 #define VELTO_RT_VELTO_CUSTOM_TRAIT VELTO_RT_PRIVATE " :: VeltoCustom"
+#define VELTO_RT_ONE_VELTO_CUSTOM VELTO_RT_PRIVATE " :: OneVeltoCustom"
 #define VELTO_RT_CURRENT_CRATE_NAME "CurrentCrate" // the associated type
 #define VELTO_RT_CURRENT_CRATE VELTO_RT_PRIVATE " :: " VELTO_RT_CURRENT_CRATE_NAME
 #define VELTO_RT_STATIC_ASSERT "__static_assert"
+#define VELTO_RT_PIN_FIELD "__pin_field"
+#define VELTO_RT_PIN_FN VELTO_RT_PRIVATE " :: PinFn"
 #define VELTO_RT_CAST_CHECK VELTO_RT_PRIVATE " :: velto_custom"
 #define VELTO_RT_TRANSMUTE VELTO_RT_PRIVATE " :: transmute"
 #define VELTO_RT_CAST_CHECK_BY_VALUE VELTO_RT_PRIVATE " :: velto_custom_by_value"

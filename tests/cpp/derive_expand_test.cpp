@@ -349,8 +349,8 @@ TEST(DeriveVeltoCustom, WithTrivialField) {
         const __static_assert : ( ) = {
           :: velto :: __private :: check_trivial :: < PhantomData <& 'a ( ) >> ( ) ;
           # [ allow ( unused_imports ) ]
-          use :: velto :: __private :: SameLayoutUnsized ;
-          :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , str > :: REFERENCE ) ;
+          use :: velto :: __private :: CustomLayoutUnsized ;
+          :: velto :: __private :: assert_fits ( :: velto :: __private :: CustomLayout :: < Self , str > :: REFERENCE ) ;
           :: velto :: __private :: check_trivials ( | _self : & mut Self | {
             let Self ( _ , _ , ) = _self ;
             :: velto :: __private :: custom_field :: < Self , str > ( & mut & raw mut _self . 1 ) ;
@@ -359,10 +359,12 @@ TEST(DeriveVeltoCustom, WithTrivialField) {
         } ;
         const __exact_layout : :: core :: option :: Option < bool > = {
           let ( ) = < Self as :: velto :: __private :: VeltoCustom < str > > :: __static_assert ;
-          # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-          :: velto :: __private :: SameLayout :: < Self , str > :: EXACT
+          # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+          :: velto :: __private :: CustomLayout :: < Self , str > :: EXACT
         } ;
+        fn __pin_field ( _self : & mut Self , _pin : :: velto :: __private :: PinFn < str > ) { _pin ( & mut & raw mut _self . 1 ) ; }
       }
+      impl < 'a > :: velto :: __private :: OneVeltoCustom for Path < 'a > { }
     } ;
   )"));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
@@ -380,8 +382,8 @@ TEST(DeriveVeltoCustom, Visibility) {
           unsafe impl :: velto :: __private :: VeltoCustom < u32 > for Id {
             type CurrentCrate = VeltoCurrentCrate ;
             const __static_assert : ( ) = {
-              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ) ;
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+              :: velto :: __private :: assert_fits ( :: velto :: __private :: CustomLayout :: < Self , u32 > :: REFERENCE ) ;
               :: velto :: __private :: check_trivials ( | _self : & mut Self | {
                 let Self ( _ , ) = _self ;
                 :: velto :: __private :: custom_field :: < Self , u32 > ( & mut & raw mut _self . 0 ) ;
@@ -389,10 +391,12 @@ TEST(DeriveVeltoCustom, Visibility) {
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
               let ( ) = < Self as :: velto :: __private :: VeltoCustom < u32 > > :: __static_assert ;
-              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              :: velto :: __private :: SameLayout :: < Self , u32 > :: EXACT
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+              :: velto :: __private :: CustomLayout :: < Self , u32 > :: EXACT
             } ;
+            fn __pin_field ( _self : & mut Self , _pin : :: velto :: __private :: PinFn < u32 > ) { _pin ( & mut & raw mut _self . 0 ) ; }
           }
+          impl :: velto :: __private :: OneVeltoCustom for Id { }
         } ;
       )"},
       {"pub(crate) struct Id(u32);", R"(
@@ -401,8 +405,8 @@ TEST(DeriveVeltoCustom, Visibility) {
           unsafe impl :: velto :: __private :: VeltoCustom < u32 > for Id {
             type CurrentCrate = VeltoCurrentCrate ;
             const __static_assert : ( ) = {
-              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ) ;
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+              :: velto :: __private :: assert_fits ( :: velto :: __private :: CustomLayout :: < Self , u32 > :: REFERENCE ) ;
               :: velto :: __private :: check_trivials ( | _self : & mut Self | {
                 let Self ( _ , ) = _self ;
                 :: velto :: __private :: custom_field :: < Self , u32 > ( & mut & raw mut _self . 0 ) ;
@@ -410,10 +414,12 @@ TEST(DeriveVeltoCustom, Visibility) {
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
               let ( ) = < Self as :: velto :: __private :: VeltoCustom < u32 > > :: __static_assert ;
-              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              :: velto :: __private :: SameLayout :: < Self , u32 > :: EXACT
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+              :: velto :: __private :: CustomLayout :: < Self , u32 > :: EXACT
             } ;
+            fn __pin_field ( _self : & mut Self , _pin : :: velto :: __private :: PinFn < u32 > ) { _pin ( & mut & raw mut _self . 0 ) ; }
           }
+          impl :: velto :: __private :: OneVeltoCustom for Id { }
         } ;
       )"},
       {"pub(in crate::a) struct Id<T: Copy>(#[trivial] T, u32) where T: Default;", R"(
@@ -423,8 +429,8 @@ TEST(DeriveVeltoCustom, Visibility) {
             type CurrentCrate = VeltoCurrentCrate ;
             const __static_assert : ( ) = {
               :: velto :: __private :: check_trivial :: < T > ( ) ;
-              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              :: velto :: __private :: assert_fits ( :: velto :: __private :: SameLayout :: < Self , u32 > :: REFERENCE ) ;
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+              :: velto :: __private :: assert_fits ( :: velto :: __private :: CustomLayout :: < Self , u32 > :: REFERENCE ) ;
               :: velto :: __private :: check_trivials ( | _self : & mut Self | {
                 let Self ( _ , _ , ) = _self ;
                 :: velto :: __private :: custom_field :: < Self , u32 > ( & mut & raw mut _self . 1 ) ;
@@ -433,10 +439,12 @@ TEST(DeriveVeltoCustom, Visibility) {
             } ;
             const __exact_layout : :: core :: option :: Option < bool > = {
               let ( ) = < Self as :: velto :: __private :: VeltoCustom < u32 > > :: __static_assert ;
-              # [ allow ( unused_imports ) ] use :: velto :: __private :: SameLayoutUnsized ;
-              :: velto :: __private :: SameLayout :: < Self , u32 > :: EXACT
+              # [ allow ( unused_imports ) ] use :: velto :: __private :: CustomLayoutUnsized ;
+              :: velto :: __private :: CustomLayout :: < Self , u32 > :: EXACT
             } ;
+            fn __pin_field ( _self : & mut Self , _pin : :: velto :: __private :: PinFn < u32 > ) { _pin ( & mut & raw mut _self . 1 ) ; }
           }
+          impl < T : Copy > :: velto :: __private :: OneVeltoCustom for Id < T > where T : Default { }
         } ;
       )"},
   };
@@ -453,8 +461,9 @@ TEST(DeriveVeltoCustom, Visibility) {
 TEST(DeriveVeltoCustom, InputTokensKeepTheirSpans) {
   Expanded e = expand("#[repr(C)] pub(crate) struct Id(#[trivial] Tag, u32);", expand_velto_custom);
   ASSERT_TRUE(e.ok) << e.text;
-  EXPECT_EQ(e.reused, (std::vector<std::string>{"pub@1:12", "( crate )@1:15-1:21", "u32@1:49", "Id@1:30", "Tag@1:44",
-                                                "u32@1:49", "u32@1:49", "Tag@1:44", "u32@1:49", "u32@1:49"}));
+  EXPECT_EQ(e.reused,
+            (std::vector<std::string>{"pub@1:12", "( crate )@1:15-1:21", "u32@1:49", "Id@1:30", "Tag@1:44", "u32@1:49",
+                                      "u32@1:49", "Tag@1:44", "u32@1:49", "u32@1:49", "u32@1:49", "Id@1:30"}));
   EXPECT_TRUE(e.foreign.empty()) << testing::PrintToString(e.foreign);
 }
 
@@ -504,16 +513,17 @@ TEST(DeriveCratePath, PathTokensCarryTheirSpans) {
   EXPECT_EQ(foreign, (std::set<std::string>{"0@1:17", "1@1:17"})); // identifiers and `::`
   Expanded path = expand("#[velto(crate = f::v)] #[repr(C)] struct S(u8);", expand_velto_custom);
   ASSERT_TRUE(path.ok) << path.text;
-  // The trait path, the layout check's import, `assert_fits` and `SameLayout`, the pins'
-  // `check_trivials` and `custom_field`, and the owned casts' constant (the trait again, the
-  // import and `SameLayout`).
+  // The trait path, the layout check's import, `assert_fits` and `CustomLayout`, the pins'
+  // `check_trivials` and `custom_field`, the owned casts' constant (the trait again, the import
+  // and `CustomLayout`), the field pin's path and type, and the one-impl marker's path and the name.
   EXPECT_EQ(path.reused,
-            (std::vector<std::string>{"f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "S@1:42", "f@1:17",
-                                      ":@1:18", ":@1:19", "v@1:20", "f@1:17", ":@1:18",  ":@1:19", "v@1:20",
-                                      "f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "f@1:17", ":@1:18",
-                                      ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",  "v@1:20", "u8@1:44",
-                                      "f@1:17", ":@1:18", ":@1:19", "v@1:20", "u8@1:44", "f@1:17", ":@1:18",
-                                      ":@1:19", "v@1:20", "f@1:17", ":@1:18", ":@1:19",  "v@1:20", "u8@1:44"}));
+            (std::vector<std::string>{
+                "f@1:17",  ":@1:18",  ":@1:19", "v@1:20", "u8@1:44", "S@1:42",  "f@1:17", ":@1:18", ":@1:19",
+                "v@1:20",  "f@1:17",  ":@1:18", ":@1:19", "v@1:20",  "f@1:17",  ":@1:18", ":@1:19", "v@1:20",
+                "u8@1:44", "f@1:17",  ":@1:18", ":@1:19", "v@1:20",  "f@1:17",  ":@1:18", ":@1:19", "v@1:20",
+                "u8@1:44", "f@1:17",  ":@1:18", ":@1:19", "v@1:20",  "u8@1:44", "f@1:17", ":@1:18", ":@1:19",
+                "v@1:20",  "f@1:17",  ":@1:18", ":@1:19", "v@1:20",  "u8@1:44", "f@1:17", ":@1:18", ":@1:19",
+                "v@1:20",  "u8@1:44", "f@1:17", ":@1:18", ":@1:19",  "v@1:20",  "S@1:42"}));
   EXPECT_TRUE(path.foreign.empty()) << testing::PrintToString(path.foreign);
 }
 
