@@ -14,7 +14,9 @@
 //!   compiler found). A name ending in `lib` (`lib.exe`, `llvm-lib`) gets MSVC-style arguments.
 //! - C++ standard library: none, since the core uses none; `CXXSTDLIB` (same names) links one.
 //! - Parallelism: tokens of cargo's jobserver (`CARGO_MAKEFLAGS`), never more; without one,
-//!   `NUM_JOBS` compilers at once.
+//!   `NUM_JOBS` compilers at once. The sources are compiled in as many unity units as there are
+//!   job slots free when the script starts: one in a busy build, where a second would only parse
+//!   the shared headers again.
 //!
 //! The exact command of every translation unit goes to `$OUT_DIR/core-commands.txt`, one
 //! shell-quoted command per line, so that the compile can be re-run and timed on its own.
@@ -58,7 +60,7 @@ mod units;
 
 use compiler::*;
 use msvc::default_archiver;
-use run::run_all;
+use run::{free_slots, run_all};
 use std::fs;
 use text::*;
 use units::{core_files, unity_units};
@@ -111,7 +113,10 @@ fn main() {
         0 => 2,
         j => j,
     };
-    let units = unity_units(sources, sizes, jobs, out);
+    let mut client = jobserver::Client::from_env();
+    let tokens = list();
+    let slots = free_slots(&mut client, jobs, tokens);
+    let units = unity_units(sources, sizes, slots, out);
     let commands = list();
     let logs = list();
     let objects = list();
@@ -127,7 +132,7 @@ fn main() {
     }
     write(join(out, "core-commands.txt"), listing);
 
-    let failures = run_all(commands, units, logs, jobs);
+    let failures = run_all(commands, units, logs, client, tokens, jobs);
     if !failures.is_empty() {
         explain_failure(cxx, flags, msvc, out, tried, failures);
     }

@@ -1,21 +1,45 @@
 //! Runs the compilers, as many at once as cargo's job slots allow.
 
-use crate::jobserver;
+use crate::jobserver::Client;
 use crate::text::*;
 use std::fs;
 use std::mem::ManuallyDrop;
 use std::process::{Child, ExitStatus, Stdio};
 
+/// How many compilers can run now: the one slot that cargo gave this build script, plus a token
+/// for each slot that cargo's jobserver has free at this moment, `num_jobs` in all at most; without
+/// a jobserver, `num_jobs`. The sources are split into that many units. In a busy build no slot is
+/// free and one unit costs less than two compiled one after the other, which would parse the
+/// shared headers twice; on an idle machine the units run side by side. The tokens taken go to
+/// `tokens`, for `run_all`.
+pub fn free_slots(client: &mut Option<Client>, num_jobs: usize, tokens: &mut Vec<usize>) -> usize {
+    let Some(client) = client else {
+        return num_jobs;
+    };
+    while 1 + tokens.len() < num_jobs {
+        let Some(token) = client.take(0) else {
+            break;
+        };
+        tokens.push(token);
+    }
+    1 + tokens.len()
+}
+
 /// Runs every command, its output going to its log, as many at once as job slots allow: the one
-/// slot that cargo gave this build script, plus one per token taken from cargo's jobserver, or
-/// `num_jobs` slots without a jobserver. Returns what failed, with the compilers' output; empty
-/// when all succeeded.
-pub fn run_all(commands: &[Words], units: &[Text], logs: &[Text], num_jobs: usize) -> Text {
-    let mut client = jobserver::Client::from_env();
-    // Tokens taken and not given back yet: the running compilers need one fewer than there are
+/// slot that cargo gave this build script, plus one per token taken from cargo's jobserver (those
+/// in `tokens` already taken), or `num_jobs` slots without a jobserver. Returns what failed, with
+/// the compilers' output; empty when all succeeded.
+pub fn run_all(
+    commands: &[Words],
+    units: &[Text],
+    logs: &[Text],
+    mut client: Option<Client>,
+    tokens: &mut Vec<usize>,
+    num_jobs: usize,
+) -> Text {
+    // `tokens`: taken and not given back yet. The running compilers need one fewer than there are
     // of them, and those of compilers that ended are kept while others wait to start. A token is
     // the byte read from the jobserver, held as a `usize` like the other lists' numbers.
-    let tokens: &mut Vec<usize> = list();
     // The compiler of each command started so far, while it runs.
     let children: &mut Vec<Option<ManuallyDrop<Child>>> = list();
     let mut running = 0;

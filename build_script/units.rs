@@ -64,7 +64,8 @@ pub fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, sa
 }
 
 /// Each translation unit costs a compiler start and the parsing of the shared headers, so the
-/// sources are compiled in a few unity units, one per job, balanced by size.
+/// sources are compiled in a few unity units, one per job slot free (`run::free_slots`), balanced
+/// by size.
 pub fn unity_units(sources: &[Text], sizes: &[usize], jobs: usize, out: Text) -> Words {
     let mut count = if jobs < sources.len() {
         jobs

@@ -62,8 +62,8 @@ grep -q -- '-DVELTO_HOST_FLAG -DVELTO_SECOND -I ' "$tmp/rec/args" || fail "HOST_
 commands | grep -q -- '-DVELTO_HOST_FLAG' || fail "core-commands.txt lacks the flags"
 echo "ok  CXXFLAGS, HOST_CXXFLAGS"
 
-# The build script on its own with a jobserver of one token besides its own: never more than
-# two compilers at once, although NUM_JOBS asks for four units, and the token comes back. No C++
+# The build script on its own with a jobserver of one token besides its own: two units, although
+# NUM_JOBS asks for four, never more than two compilers at once, and the token comes back. No C++
 # standard library is linked unless CXXSTDLIB names one.
 script=$(ls -t "$target"/debug/build/velto_impl-*/build-script-build | head -1)
 mkdir -p "$tmp/out"
@@ -78,7 +78,7 @@ for auth in "fifo:$tmp/fifo" "9,9"; do
     CARGO_MAKEFLAGS="-j --jobserver-auth=$auth" CXX="$record c++" "${extra[@]}" \
     "$script" >"$tmp/stdout" 2>"$tmp/stderr" ||
     fail "jobserver $auth: $(cat "$tmp/stderr")"
-  [ "$(wc -l <"$tmp/out/core-commands.txt")" -eq 4 ] || fail "expected four units"
+  [ "$(wc -l <"$tmp/out/core-commands.txt")" -eq 2 ] || fail "expected two units: $(cat "$tmp/out/core-commands.txt")"
   max=$(sort -n "$tmp/rec/concurrency" | tail -1)
   [ "$max" -le 2 ] || fail "jobserver $auth: $max compilers at once with two tokens"
   IFS= read -r -t 5 -N 1 token <&9 || fail "jobserver $auth: the token was not given back"
@@ -91,6 +91,22 @@ for auth in "fifo:$tmp/fifo" "9,9"; do
   fi
   echo "ok  jobserver $auth: at most $max compilers at once; links ${stdlib:-no C++ library}"
 done
+# No slot free (a busy build): one unit, in the script's own slot, and the jobserver left as it
+# was. Without a jobserver, NUM_JOBS units.
+fresh_record
+env CARGO_MANIFEST_DIR="$root" OUT_DIR="$tmp/out" TARGET="$host" HOST="$host" NUM_JOBS=4 \
+  CARGO_MAKEFLAGS="-j --jobserver-auth=fifo:$tmp/fifo" CXX="$record c++" "$script" >"$tmp/stdout" 2>"$tmp/stderr" ||
+  fail "jobserver with no token free: $(cat "$tmp/stderr")"
+[ "$(wc -l <"$tmp/out/core-commands.txt")" -eq 1 ] || fail "no token free: not one unit: $(cat "$tmp/out/core-commands.txt")"
+[ "$(grep -c -- '-c .*velto_core_' "$tmp/rec/args")" -eq 1 ] || fail "no token free: not one compile"
+[ -s "$tmp/out/libvelto_core.a" ] || fail "no token free: no archive"
+! IFS= read -r -t 0.3 -N 1 token <&9 || fail "no token free: a token appeared"
+fresh_record
+env CARGO_MANIFEST_DIR="$root" OUT_DIR="$tmp/out" TARGET="$host" HOST="$host" NUM_JOBS=3 CARGO_MAKEFLAGS= \
+  CXX="$record c++" "$script" >"$tmp/stdout" 2>"$tmp/stderr" || fail "no jobserver: $(cat "$tmp/stderr")"
+[ "$(wc -l <"$tmp/out/core-commands.txt")" -eq 3 ] || fail "no jobserver: not NUM_JOBS units"
+[ "$(sort -n "$tmp/rec/concurrency" | tail -1)" -le 3 ] || fail "no jobserver: more than NUM_JOBS compilers"
+echo "ok  no slot free: one unit; no jobserver: NUM_JOBS units"
 exec 9>&-
 grep -q '^cargo:rerun-if-changed=.*src/syntax/parser.h$' "$tmp/stdout" || fail "headers not watched"
 ! grep -q '^cargo:rerun-if-changed=.*\(macros.rs\|/src\)$' "$tmp/stdout" || fail "more than the C++ is watched"
