@@ -54,10 +54,12 @@ run_parallel() {
 }
 
 # Undefined symbols of ARCHIVE that it does not define itself and that are not C library calls;
-# PREFIX is the target's symbol prefix (`_` on Apple targets).
+# PREFIX is the target's symbol prefix (`_` on Apple targets). Besides the functions the core
+# declares, the compilers call a few of their own: `bcmp`, and `bzero` for a zeroing `memset` on
+# Apple's arm64 targets without optimisation, both in those C libraries.
 foreign_symbols() {
   local archive=$1 prefix=$2
-  local allowed='^(malloc|calloc|realloc|free|memcpy|memmove|memset|memcmp|bcmp|strlen|__stack_chk_fail|__stack_chk_guard|__security_check_cookie|__security_cookie|__GSHandlerCheck|__chkstk|__chkstk_darwin|_fltused|__udivdi3|__divdi3|__umoddi3|__moddi3|__udivmoddi4|__divmoddi4|_aulldiv|_alldiv|_aullrem|_allrem|__aeabi_[a-z0-9_]*|_GLOBAL_OFFSET_TABLE_|__x86\.get_pc_thunk\.[a-z]*)$'
+  local allowed='^(malloc|calloc|realloc|free|memcpy|memmove|memset|memcmp|bcmp|bzero|strlen|__stack_chk_fail|__stack_chk_guard|__security_check_cookie|__security_cookie|__GSHandlerCheck|__chkstk|__chkstk_darwin|_fltused|__udivdi3|__divdi3|__umoddi3|__moddi3|__udivmoddi4|__divmoddi4|_aulldiv|_alldiv|_aullrem|_allrem|__aeabi_[a-z0-9_]*|_GLOBAL_OFFSET_TABLE_|__x86\.get_pc_thunk\.[a-z]*)$'
   comm -23 <("$llvm_nm" -u -j "$archive" 2>/dev/null | grep -v ':$' | sed '/^$/d' | sort -u) \
     <("$llvm_nm" --defined-only -j "$archive" 2>/dev/null | grep -v ':$' | sed '/^$/d' | sort -u) |
     while read -r sym; do
