@@ -208,6 +208,41 @@ pub fn run(work: &Path) -> std::io::Result<ExitCode> {
     Ok(ExitCode::SUCCESS)
 }
 
+/// What the peer must add to a build, in seconds, for a ratio to it to mean anything: the builds
+/// of the project vary by more than a tenth of a second from one to the next, so a smaller
+/// addition (or a negative one) says only that the peer adds nothing beyond that noise.
+const ADDED_RESOLUTION: f64 = 0.05;
+
+/// A target on velto's addition to a build over the peer's: their ratio, or both additions when
+/// the peer's is below `ADDED_RESOLUTION`; `limit` none for a row shown beside a target.
+fn added_row(
+    out: &mut String,
+    what: &str,
+    velto: Option<f64>,
+    peer: Option<f64>,
+    limit: Option<f64>,
+) {
+    let (Some(v), Some(p)) = (
+        velto.filter(|v| v.is_finite()),
+        peer.filter(|p| p.is_finite()),
+    ) else {
+        let _ = writeln!(out, "| {what} | — | not measured |");
+        return;
+    };
+    if p < ADDED_RESOLUTION {
+        let _ = writeln!(
+            out,
+            "| {what} | velto {v:+.2} s, peer {p:+.2} s | not measurable: the peer adds less than \
+             {ADDED_RESOLUTION} s |"
+        );
+        return;
+    }
+    match limit {
+        Some(limit) => ratio_row(out, what, Some(v / p), limit, true),
+        None => shown_row(out, what, Some(v / p)),
+    }
+}
+
 /// A figure shown beside a target, judged by none.
 fn shown_row(out: &mut String, what: &str, value: Option<f64>) {
     let _ = writeln!(out, "| {what} | {} | shown |", fmt_opt(value, 2));
@@ -639,24 +674,26 @@ fn render(work: &Path) -> String {
             true,
         );
         if samples.contains_key(&format!("project/{v}/2")) {
-            ratio_row(
+            added_row(
                 &mut out,
                 &format!("added to the project, 2 jobs, CPU: velto ({shown}) / peer ≤ {cpu_limit}"),
-                ratio(added(v, "2", |s| s.cpu), added("peer", "2", |s| s.cpu)),
-                cpu_limit,
-                true,
+                added(v, "2", |s| s.cpu),
+                added("peer", "2", |s| s.cpu),
+                Some(cpu_limit),
             );
-            shown_row(
+            added_row(
                 &mut out,
                 &format!("added to the project, 2 jobs, wall: velto ({shown}) / peer"),
-                ratio(added(v, "2", |s| s.wall), added("peer", "2", |s| s.wall)),
+                added(v, "2", |s| s.wall),
+                added("peer", "2", |s| s.wall),
+                None,
             );
-            ratio_row(
+            added_row(
                 &mut out,
                 &format!("added to the project, 4 jobs, wall: velto ({shown}) / peer ≤ 0.5"),
-                ratio(added(v, "4", |s| s.wall), added("peer", "4", |s| s.wall)),
-                0.5,
-                true,
+                added(v, "4", |s| s.wall),
+                added("peer", "4", |s| s.wall),
+                Some(0.5),
             );
         }
     }
@@ -962,6 +999,9 @@ cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
             ("project/alone/4/1", 4.0, 8.0),
             ("project/velto-gcc/4/1", 4.05, 8.7),
             ("project/peer/4/1", 4.2, 8.5),
+            ("project/alone/4/2", 4.5, 8.0),
+            ("project/velto-gcc/4/2", 4.55, 8.7),
+            ("project/peer/4/2", 4.7, 8.5),
             ("warm/velto-gcc/4", 99.0, 99.0),
         ] {
             samples += &format!("{label}\t{wall}\t{cpu}\t0\t100\t0\n");
@@ -1007,6 +1047,57 @@ cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
         assert_eq!(
             row(&report, "| added to the project, 4 jobs, wall: velto (g++)"),
             "| added to the project, 4 jobs, wall: velto (g++) / peer ≤ 0.5 | 0.25 | met |"
+        );
+    }
+
+    #[test]
+    fn an_addition_within_noise_gives_no_ratio() {
+        // With 4 jobs the peer adds 0.02 s in one round and takes 0.04 s off in the other: no
+        // ratio to that, whatever velto adds; with 2 jobs it adds 0.3 s of CPU, a ratio.
+        let mut samples = String::new();
+        for (label, wall, cpu) in [
+            ("project/alone/4/1", 4.0, 8.0),
+            ("project/alone/4/2", 4.1, 8.1),
+            ("project/velto-clang/4/1", 4.1, 8.4),
+            ("project/velto-clang/4/2", 4.2, 8.5),
+            ("project/peer/4/1", 4.02, 8.2),
+            ("project/peer/4/2", 4.06, 8.3),
+            ("project/alone/2/1", 5.0, 8.0),
+            ("project/velto-clang/2/1", 5.02, 8.3),
+            ("project/peer/2/1", 5.01, 8.3),
+        ] {
+            samples += &format!("{label}\t{wall}\t{cpu}\t0\t100\t0\n");
+        }
+        let work = Work::new(
+            "report-noise",
+            &[
+                ("samples.tsv", samples.as_str()),
+                ("meta.tsv", "rounds\t2\nvelto_variants\tvelto-clang\n"),
+            ],
+        );
+        let report = render(&work.0);
+        assert_eq!(
+            row(
+                &report,
+                "| added to the project, 4 jobs, wall: velto (clang++)"
+            ),
+            "| added to the project, 4 jobs, wall: velto (clang++) / peer ≤ 0.5 | velto +0.10 s, \
+             peer -0.01 s | not measurable: the peer adds less than 0.05 s |"
+        );
+        assert_eq!(
+            row(
+                &report,
+                "| added to the project, 2 jobs, wall: velto (clang++)"
+            ),
+            "| added to the project, 2 jobs, wall: velto (clang++) / peer | velto +0.02 s, \
+             peer +0.01 s | not measurable: the peer adds less than 0.05 s |"
+        );
+        assert_eq!(
+            row(
+                &report,
+                "| added to the project, 2 jobs, CPU: velto (clang++)"
+            ),
+            "| added to the project, 2 jobs, CPU: velto (clang++) / peer ≤ 1 | 1.00 | met |"
         );
     }
 
