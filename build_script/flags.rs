@@ -7,9 +7,10 @@ use crate::text::*;
 /// `CXXFLAGS`; the probe uses the same list. The core reports errors as values and uses no
 /// run-time type data. No optimisation, with g++ and clang++ alike: every user pays the compile on
 /// a cold build, and -O0 compiles in a fraction of the time of -Og (clang++ 14 takes a fifth of its
-/// -Og time, g++ 12 four fifths) while a use costs the same, since most of a use is the compiler
-/// building the output tokens, not the core. At the nesting bound the unoptimised core still ends
-/// with its error, not a crash, on a quarter of the compiler's stack (`tests/build/depth.sh`).
+/// -Og time, g++ 12 four fifths) while a use costs a tenth more (5 to 9 µs of some 50 in the
+/// compiler's expansion pass), since most of a use is the compiler building the output tokens.
+/// At the nesting bound the unoptimised core still ends with its error, not a crash, on a quarter
+/// of the compiler's stack (`tests/build/depth.sh`).
 pub const GNU_FLAGS: &[&str] = &[
     "-std=c++20",
     "-O0",

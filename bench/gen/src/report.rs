@@ -200,7 +200,12 @@ fn ratio_row(out: &mut String, what: &str, value: Option<f64>, limit: f64, at_mo
         }
         _ => "not measured",
     };
-    let _ = writeln!(out, "| {what} | {} | {verdict} |", fmt_opt(value, 2));
+    // A figure that would round to the limit gets a third digit, which shows which side it is on.
+    let digits = match value {
+        Some(v) if (v - limit).abs() < 0.005 => 3,
+        _ => 2,
+    };
+    let _ = writeln!(out, "| {what} | {} | {verdict} |", fmt_opt(value, digits));
 }
 
 pub fn run(work: &Path) -> std::io::Result<ExitCode> {
@@ -820,7 +825,7 @@ cxx/jobs2/gcc/1\t0.55\t0.70\t0.10\t100\t0
 cxx/jobs2/gcc/2\t0.45\t0.70\t0.10\t100\t0
 cxx/jobs2/clang/1\t0.60\t0.09\t0.01\t100\t0
 cold/velto-gcc/2/1\t1.00\t1.0\t0\t100\t0
-cold/velto-clang/2/1\t0.90\t1.0\t0\t100\t0
+cold/velto-clang/2/1\t0.89\t1.0\t0\t100\t0
 cold/peer/2/1\t4.00\t4.0\t0\t100\t0
 cold/script-velto/1/1\t0.30\t0.28\t0\t100\t0
 cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
@@ -885,18 +890,19 @@ cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
         ] {
             assert_eq!(row(&report, start), whole);
         }
-        assert!(row(&report, "| C++ core compile, g++, wall").ends_with("| 0.50 | met |"));
-        // Each compiler against its own limit: 0.25 for g++, 0.22 for clang++.
+        assert!(row(&report, "| C++ core compile, g++, wall").ends_with("| 0.500 | met |"));
+        // Each compiler against its own limit: 0.25 for g++, 0.22 for clang++; a figure that
+        // rounds to its limit shows a third digit.
         assert_eq!(
             row(
                 &report,
                 "| cold build, crate alone, 2 jobs, wall: velto (g++)"
             ),
-            "| cold build, crate alone, 2 jobs, wall: velto (g++) / peer ≤ 0.25 | 0.25 | met |"
+            "| cold build, crate alone, 2 jobs, wall: velto (g++) / peer ≤ 0.25 | 0.250 | met |"
         );
         assert_eq!(
             row(&report, "| cold build, crate alone, 2 jobs, wall: velto (clang++)"),
-            "| cold build, crate alone, 2 jobs, wall: velto (clang++) / peer ≤ 0.22 | 0.23 | **missed** |"
+            "| cold build, crate alone, 2 jobs, wall: velto (clang++) / peer ≤ 0.22 | 0.223 | **missed** |"
         );
         assert!(
             row(&report, "| `velto` with").contains("(C++ core included, g++) | 2 | 1.00 | 1.00 |")
@@ -908,7 +914,7 @@ cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
         );
         assert!(row(&report, "| a build script that only spawns").ends_with("| 1 | 0.20 | 0.19 |"));
         assert!(!report.contains("| an empty build script"));
-        assert!(row(&report, "| build script compile, wall").ends_with("| 1.50 | met |"));
+        assert!(row(&report, "| build script compile, wall").ends_with("| 1.500 | met |"));
         // The core alone is a diagnostic: its figures beside the count from before, no target.
         assert!(!report.contains("| core alone"));
         assert_eq!(
@@ -1097,7 +1103,7 @@ cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
                 &report,
                 "| added to the project, 2 jobs, CPU: velto (clang++)"
             ),
-            "| added to the project, 2 jobs, CPU: velto (clang++) / peer ≤ 1 | 1.00 | met |"
+            "| added to the project, 2 jobs, CPU: velto (clang++) / peer ≤ 1 | 1.000 | met |"
         );
     }
 
