@@ -163,6 +163,8 @@ pub mod vswhere {
     }
 }
 
+/// The archiver when no variable names one: `ar`, or for an MSVC target `lib.exe` on `PATH`, else
+/// the one beside the Visual C++ tools that the compiler came from (`tools_dir`).
 pub fn default_archiver(msvc_target: bool, tools_dir: Text) -> Words {
     if !msvc_target {
         return named("ar");
