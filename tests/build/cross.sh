@@ -6,7 +6,7 @@
 #                      archive's undefined symbols checked: C library calls only, nothing of a C++
 #                      runtime. A fixture that does use the runtime must be caught by the same check.
 #   cross.sh warnings  every unit with each host compiler at hand, -Wall -Wextra -Werror, at the
-#                      build script's -Og and at -O2 with the checked invariants.
+#                      build script's -O0 and at -O2 with the checked invariants.
 #   cross.sh symbols ARCHIVE [PREFIX]
 #                      the symbol check alone, on an archive built elsewhere.
 #   cross.sh missing   names the tools that are not installed (the parts that need them are skipped).
@@ -54,10 +54,12 @@ run_parallel() {
 }
 
 # Undefined symbols of ARCHIVE that it does not define itself and that are not C library calls;
-# PREFIX is the target's symbol prefix (`_` on Apple targets).
+# PREFIX is the target's symbol prefix (`_` on Apple targets). Besides the functions the core
+# declares, the compilers call a few of their own: `bcmp`, and `bzero` for a zeroing `memset` on
+# Apple's arm64 targets without optimisation, both in those C libraries.
 foreign_symbols() {
   local archive=$1 prefix=$2
-  local allowed='^(malloc|calloc|realloc|free|memcpy|memmove|memset|memcmp|bcmp|strlen|__stack_chk_fail|__stack_chk_guard|__security_check_cookie|__security_cookie|__GSHandlerCheck|__chkstk|__chkstk_darwin|_fltused|__udivdi3|__divdi3|__umoddi3|__moddi3|__udivmoddi4|__divmoddi4|_aulldiv|_alldiv|_aullrem|_allrem|__aeabi_[a-z0-9_]*|_GLOBAL_OFFSET_TABLE_|__x86\.get_pc_thunk\.[a-z]*)$'
+  local allowed='^(malloc|calloc|realloc|free|memcpy|memmove|memset|memcmp|bcmp|bzero|strlen|__stack_chk_fail|__stack_chk_guard|__security_check_cookie|__security_cookie|__GSHandlerCheck|__chkstk|__chkstk_darwin|_fltused|__udivdi3|__divdi3|__umoddi3|__moddi3|__udivmoddi4|__divmoddi4|_aulldiv|_alldiv|_aullrem|_allrem|__aeabi_[a-z0-9_]*|_GLOBAL_OFFSET_TABLE_|__x86\.get_pc_thunk\.[a-z]*)$'
   comm -23 <("$llvm_nm" -u -j "$archive" 2>/dev/null | grep -v ':$' | sed '/^$/d' | sort -u) \
     <("$llvm_nm" --defined-only -j "$archive" 2>/dev/null | grep -v ':$' | sed '/^$/d' | sort -u) |
     while read -r sym; do
@@ -75,8 +77,8 @@ targets_check() {
     status=1
   fi
   [ -n "$llvm_nm" ] || { echo "llvm-nm is not installed: no target checked"; return 1; }
-  local gnu_flags="-std=c++20 -Og -fno-exceptions -fno-rtti -fvisibility=hidden -nostdinc -nostdinc++ -Wall -Wextra -Werror -I src"
-  local cl_flags="/nologo /std:c++20 /O1 /GR- /utf-8 -nostdinc /W4 /WX /I src"
+  local gnu_flags="-std=c++20 -O0 -fno-exceptions -fno-rtti -fvisibility=hidden -nostdinc -nostdinc++ -Wall -Wextra -Werror -I src"
+  local cl_flags="/nologo /std:c++20 /Od /GR- /utf-8 -nostdinc /W4 /WX /I src"
   local checked=()
   : >"$tmp/commands"
   for t in x86_64-pc-windows-msvc:/MD aarch64-pc-windows-msvc:/MT x86_64-apple-darwin aarch64-apple-darwin \
@@ -145,7 +147,7 @@ warnings_check() {
   : >"$tmp/commands"
   for cc in "${compilers[@]}"; do
     for unit in "${units[@]}"; do
-      for level in "-Og" "-O2 -DVELTO_CHECKED"; do
+      for level in "-O0" "-Og" "-O2 -DVELTO_CHECKED"; do
         echo "$cc -std=c++20 $level -fno-exceptions -fno-rtti -nostdinc -nostdinc++ -Wall -Wextra -Werror -I src -c $unit -o /dev/null" >>"$tmp/commands"
       done
     done

@@ -2,8 +2,9 @@
 # Tests of the build script: the core built with another compiler, a compiler wrapper with
 # arguments, extra flags and their precedence, the jobserver's limit, the compiler found on PATH
 # without CXX, the MSVC path (clang-cl and llvm-lib standing in for cl.exe and lib.exe, found
-# directly or through a fake Visual Studio installation), and the hint for a missing or too old
-# compiler. Builds into target/build-tests.
+# directly or through a fake Visual Studio installation), the hint for a missing or too old
+# compiler, and (tests/build/depth.sh) the nesting bound at the script's own optimisation level.
+# Builds into target/build-tests.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -61,8 +62,8 @@ grep -q -- '-DVELTO_HOST_FLAG -DVELTO_SECOND -I ' "$tmp/rec/args" || fail "HOST_
 commands | grep -q -- '-DVELTO_HOST_FLAG' || fail "core-commands.txt lacks the flags"
 echo "ok  CXXFLAGS, HOST_CXXFLAGS"
 
-# The build script on its own with a jobserver of one token besides its own: never more than
-# two compilers at once, although NUM_JOBS asks for four units, and the token comes back. No C++
+# The build script on its own with a jobserver of one token besides its own: two units, although
+# NUM_JOBS asks for four, never more than two compilers at once, and the token comes back. No C++
 # standard library is linked unless CXXSTDLIB names one.
 script=$(ls -t "$target"/debug/build/velto_impl-*/build-script-build | head -1)
 mkdir -p "$tmp/out"
@@ -77,7 +78,7 @@ for auth in "fifo:$tmp/fifo" "9,9"; do
     CARGO_MAKEFLAGS="-j --jobserver-auth=$auth" CXX="$record c++" "${extra[@]}" \
     "$script" >"$tmp/stdout" 2>"$tmp/stderr" ||
     fail "jobserver $auth: $(cat "$tmp/stderr")"
-  [ "$(wc -l <"$tmp/out/core-commands.txt")" -eq 4 ] || fail "expected four units"
+  [ "$(wc -l <"$tmp/out/core-commands.txt")" -eq 2 ] || fail "expected two units: $(cat "$tmp/out/core-commands.txt")"
   max=$(sort -n "$tmp/rec/concurrency" | tail -1)
   [ "$max" -le 2 ] || fail "jobserver $auth: $max compilers at once with two tokens"
   IFS= read -r -t 5 -N 1 token <&9 || fail "jobserver $auth: the token was not given back"
@@ -90,6 +91,22 @@ for auth in "fifo:$tmp/fifo" "9,9"; do
   fi
   echo "ok  jobserver $auth: at most $max compilers at once; links ${stdlib:-no C++ library}"
 done
+# No slot free (a busy build): one unit, in the script's own slot, and the jobserver left as it
+# was. Without a jobserver, NUM_JOBS units.
+fresh_record
+env CARGO_MANIFEST_DIR="$root" OUT_DIR="$tmp/out" TARGET="$host" HOST="$host" NUM_JOBS=4 \
+  CARGO_MAKEFLAGS="-j --jobserver-auth=fifo:$tmp/fifo" CXX="$record c++" "$script" >"$tmp/stdout" 2>"$tmp/stderr" ||
+  fail "jobserver with no token free: $(cat "$tmp/stderr")"
+[ "$(wc -l <"$tmp/out/core-commands.txt")" -eq 1 ] || fail "no token free: not one unit: $(cat "$tmp/out/core-commands.txt")"
+[ "$(grep -c -- '-c .*velto_core_' "$tmp/rec/args")" -eq 1 ] || fail "no token free: not one compile"
+[ -s "$tmp/out/libvelto_core.a" ] || fail "no token free: no archive"
+! IFS= read -r -t 0.3 -N 1 token <&9 || fail "no token free: a token appeared"
+fresh_record
+env CARGO_MANIFEST_DIR="$root" OUT_DIR="$tmp/out" TARGET="$host" HOST="$host" NUM_JOBS=3 CARGO_MAKEFLAGS= \
+  CXX="$record c++" "$script" >"$tmp/stdout" 2>"$tmp/stderr" || fail "no jobserver: $(cat "$tmp/stderr")"
+[ "$(wc -l <"$tmp/out/core-commands.txt")" -eq 3 ] || fail "no jobserver: not NUM_JOBS units"
+[ "$(sort -n "$tmp/rec/concurrency" | tail -1)" -le 3 ] || fail "no jobserver: more than NUM_JOBS compilers"
+echo "ok  no slot free: one unit; no jobserver: NUM_JOBS units"
 exec 9>&-
 grep -q '^cargo:rerun-if-changed=.*src/syntax/parser.h$' "$tmp/stdout" || fail "headers not watched"
 ! grep -q '^cargo:rerun-if-changed=.*\(macros.rs\|/src\)$' "$tmp/stdout" || fail "more than the C++ is watched"
@@ -178,7 +195,7 @@ if [ -n "$clang_cl" ] && [ -n "$llvm_lib" ] && command -v llvm-nm >/dev/null; th
       fail "MSVC $crt: $(cat "$tmp/stderr")"
     for unit in 0 1; do
       line=$(sed -n "$((unit + 1))p" "$tmp/out/core-commands.txt")
-      expected="$clang_cl /nologo /std:c++20 /O1 /GR- /utf-8 /W0 $crt --target=$msvc /I$root/src /c $tmp/out/velto_core_$unit.cpp /Fo$tmp/out/velto_core_$unit.obj"
+      expected="$clang_cl /nologo /std:c++20 /Od /GR- /utf-8 /W0 $crt --target=$msvc /I$root/src /c $tmp/out/velto_core_$unit.cpp /Fo$tmp/out/velto_core_$unit.obj"
       [ "$line" = "$expected" ] || fail "MSVC $crt: unexpected command: $line"
     done
     [ -s "$tmp/out/velto_core.lib" ] || fail "MSVC $crt: no velto_core.lib"
@@ -217,12 +234,13 @@ if [ -n "$clang_cl" ] && [ -n "$llvm_lib" ] && command -v llvm-nm >/dev/null; th
   # The lookup itself: the script as a Windows host compiles it, the lookup's module switched on.
   host_script=$script
   script=$tmp/build-vswhere
-  sed -e '/^#\[cfg(windows)\]$/{N;s/^#\[cfg(windows)\]\nmod vswhere/#[cfg(all())]\nmod vswhere/;}' \
-    -e '/^#\[cfg(not(windows))\]$/{N;s/^#\[cfg(not(windows))\]\nmod vswhere/#[cfg(any())]\nmod vswhere/;}' \
-    build.rs >"$tmp/build_vswhere.rs"
-  grep -q '^#\[cfg(all())\]$' "$tmp/build_vswhere.rs" && ! grep -q '^#\[cfg(not(windows))\]$' "$tmp/build_vswhere.rs" ||
+  cp -r build_script "$tmp/build_vswhere"
+  sed -e '/^#\[cfg(windows)\]$/{N;s/^#\[cfg(windows)\]\npub mod vswhere/#[cfg(all())]\npub mod vswhere/;}' \
+    -e '/^#\[cfg(not(windows))\]$/{N;s/^#\[cfg(not(windows))\]\npub mod vswhere/#[cfg(any())]\npub mod vswhere/;}' \
+    build_script/msvc.rs >"$tmp/build_vswhere/msvc.rs"
+  grep -q '^#\[cfg(all())\]$' "$tmp/build_vswhere/msvc.rs" && ! grep -q '^#\[cfg(not(windows))\]$' "$tmp/build_vswhere/msvc.rs" ||
     fail "the vswhere module was not switched on"
-  rustc --edition 2021 --crate-type bin -o "$script" "$tmp/build_vswhere.rs" 2>"$tmp/stderr" ||
+  rustc --edition 2021 --crate-type bin -o "$script" "$tmp/build_vswhere/build.rs" 2>"$tmp/stderr" ||
     fail "the script with the vswhere lookup does not build: $(cat "$tmp/stderr")"
   rm -f "$tmp/vs-used"
   run_script $msvc PATH="$real_path" "ProgramFiles(x86)=$pf" || fail "vswhere: $(cat "$tmp/stderr")"
@@ -245,15 +263,21 @@ fi
 # The windows-gnu target takes the GNU path: libvelto_core.a, no -fPIC.
 run_script x86_64-pc-windows-gnu CXX="$record c++" VELTO_RECORD="$tmp/rec" || fail "windows-gnu: $(cat "$tmp/stderr")"
 [ -s "$tmp/out/libvelto_core.a" ] && ! grep -q -- -fPIC "$tmp/out/core-commands.txt" &&
-  grep -q -- '-std=c++20 -Og -fvisibility=hidden' "$tmp/out/core-commands.txt" ||
+  grep -q -- '-std=c++20 -O0 -fvisibility=hidden' "$tmp/out/core-commands.txt" ||
   fail "windows-gnu: $(ls "$tmp/out"; cat "$tmp/out/core-commands.txt")"
 echo "ok  windows-gnu: GNU flags without -fPIC, libvelto_core.a"
 
 # The Windows jobserver client and the vswhere lookup type-check (on this machine they are compiled
 # out): the script with the Windows modules in place of the others, checked for errors only.
-sed -e 's/^#\[cfg(unix)\]$/#[cfg(any())]/' -e 's/^#\[cfg(windows)\]$/#[cfg(all())]/' \
-  -e 's/^#\[cfg(not(windows))\]$/#[cfg(any())]/' -e 's/^#\[cfg(not(any(unix, windows)))\]$/#[cfg(any())]/' \
-  build.rs >"$tmp/build_windows.rs"
-rustc --edition 2021 --crate-type bin --emit=metadata -o "$tmp/build_windows.rmeta" "$tmp/build_windows.rs" 2>"$tmp/stderr" ||
+mkdir -p "$tmp/build_windows"
+for file in build_script/*.rs; do
+  sed -e 's/^#\[cfg(unix)\]$/#[cfg(any())]/' -e 's/^#\[cfg(windows)\]$/#[cfg(all())]/' \
+    -e 's/^#\[cfg(not(windows))\]$/#[cfg(any())]/' -e 's/^#\[cfg(not(any(unix, windows)))\]$/#[cfg(any())]/' \
+    "$file" >"$tmp/build_windows/${file#build_script/}"
+done
+rustc --edition 2021 --crate-type bin --emit=metadata -o "$tmp/build_windows.rmeta" "$tmp/build_windows/build.rs" 2>"$tmp/stderr" ||
   fail "the Windows modules do not type-check: $(cat "$tmp/stderr")"
 echo "ok  the Windows jobserver client and vswhere lookup type-check"
+
+# The core at its nesting bound, built as the build script builds it, through real compiles.
+bash tests/build/depth.sh || fail "the nesting bound (tests/build/depth.sh)"

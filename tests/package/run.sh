@@ -23,7 +23,7 @@ cargo package -q --offline --list -p velto_impl --target-dir "$root/target/packa
 cargo package -q --offline --list -p velto --target-dir "$root/target/package-test" >"$tmp/velto.txt"
 cargo package -q --offline --list -p velto_bridge --target-dir "$root/target/package-test" >"$tmp/bridge.txt"
 cargo package -q --offline --list -p velto_runtime --target-dir "$root/target/package-test" >"$tmp/runtime.txt"
-for file in $(git ls-files 'src/*.cpp' 'src/*.h') build.rs bridge/macros.rs LICENSE-MIT LICENSE-APACHE \
+for file in $(git ls-files 'src/*.cpp' 'src/*.h' 'build_script/*.rs') bridge/macros.rs LICENSE-MIT LICENSE-APACHE \
   velto/README.md CHANGELOG.md; do
   grep -qx "$file" "$tmp/impl.txt" || fail "velto_impl's package lacks $file"
 done

@@ -1,8 +1,10 @@
 //! The results table, from the raw samples that `bench/run` leaves in its work directory:
 //!
 //! - `samples.tsv`: `LABEL wall user sys maxrss_kib status` per measured command, with the labels
-//!   `cold/MACRO/JOBS`, `use/N/VARIANT`, `cxx/unit/SOURCE` (one C++ translation unit alone) and
-//!   `cxx/jobs2` (all of them, two at a time);
+//!   `cold/VARIANT/JOBS` (the macro crates alone), `project/VARIANT/JOBS` (bench/project, with
+//!   `alone` for the program without a macro crate), `use/N/VARIANT`, `cxx/unit/COMPILER/SOURCE`
+//!   (one C++ translation unit alone) and `cxx/jobs2/COMPILER` (all of them, two at a time); velto's
+//!   variants are `velto-COMPILER` (`velto-gcc`, `velto-clang`), listed in `meta.tsv`;
 //! - `passes.tsv`: `N/VARIANT seconds` of the compiler's `macro_expand_crate` pass, per round;
 //! - `core.csv`: Google Benchmark's CSV output;
 //! - `callgrind.tsv`: `NAME tokens instructions_per_expansion`;
@@ -58,7 +60,7 @@ fn load_samples(work: &Path) -> Runs<Sample> {
     for line in read(&work.join("samples.tsv")).lines() {
         let f: Vec<&str> = line.split('\t').collect();
         // Only measured rounds of commands that succeeded: `warm/...` builds are not among them.
-        let measured = ["cold/", "use/", "cxx/"]
+        let measured = ["cold/", "project/", "use/", "cxx/"]
             .iter()
             .any(|p| f[0].starts_with(p));
         if f.len() != 6 || f[5] != "0" || !measured {
@@ -149,6 +151,24 @@ fn load_core(work: &Path) -> BTreeMap<String, (f64, f64)> {
     out
 }
 
+/// The compiler of one of velto's variants (`velto-gcc`), as its driver is called.
+fn compiler(variant: &str) -> &str {
+    match variant.strip_prefix("velto-") {
+        Some("gcc") => "g++",
+        Some("clang") => "clang++",
+        Some(other) => other,
+        None => "the default compiler",
+    }
+}
+
+/// A variant of the per-use and project tables: velto's with its compiler.
+fn variant_name(variant: &str) -> String {
+    match variant.strip_prefix("velto-") {
+        Some(_) => format!("velto, {}", compiler(variant)),
+        None => variant.to_string(),
+    }
+}
+
 fn fmt_opt(v: Option<f64>, digits: usize) -> String {
     v.filter(|v| v.is_finite())
         .map_or("—".into(), |v| format!("{v:.digits$}"))
@@ -180,12 +200,57 @@ fn ratio_row(out: &mut String, what: &str, value: Option<f64>, limit: f64, at_mo
         }
         _ => "not measured",
     };
-    let _ = writeln!(out, "| {what} | {} | {verdict} |", fmt_opt(value, 2));
+    // A figure that would round to the limit gets a third digit, which shows which side it is on.
+    let digits = match value {
+        Some(v) if (v - limit).abs() < 0.005 => 3,
+        _ => 2,
+    };
+    let _ = writeln!(out, "| {what} | {} | {verdict} |", fmt_opt(value, digits));
 }
 
 pub fn run(work: &Path) -> std::io::Result<ExitCode> {
     print!("{}", render(work));
     Ok(ExitCode::SUCCESS)
+}
+
+/// What the peer must add to a build, in seconds, for a ratio to it to mean anything: the builds
+/// of the project vary by more than a tenth of a second from one to the next, so a smaller
+/// addition (or a negative one) says only that the peer adds nothing beyond that noise.
+const ADDED_RESOLUTION: f64 = 0.05;
+
+/// A target on velto's addition to a build over the peer's: their ratio, or both additions when
+/// the peer's is below `ADDED_RESOLUTION`; `limit` none for a row shown beside a target.
+fn added_row(
+    out: &mut String,
+    what: &str,
+    velto: Option<f64>,
+    peer: Option<f64>,
+    limit: Option<f64>,
+) {
+    let (Some(v), Some(p)) = (
+        velto.filter(|v| v.is_finite()),
+        peer.filter(|p| p.is_finite()),
+    ) else {
+        let _ = writeln!(out, "| {what} | — | not measured |");
+        return;
+    };
+    if p < ADDED_RESOLUTION {
+        let _ = writeln!(
+            out,
+            "| {what} | velto {v:+.2} s, peer {p:+.2} s | not measurable: the peer adds less than \
+             {ADDED_RESOLUTION} s |"
+        );
+        return;
+    }
+    match limit {
+        Some(limit) => ratio_row(out, what, Some(v / p), limit, true),
+        None => shown_row(out, what, Some(v / p)),
+    }
+}
+
+/// A figure shown beside a target, judged by none.
+fn shown_row(out: &mut String, what: &str, value: Option<f64>) {
+    let _ = writeln!(out, "| {what} | {} | shown |", fmt_opt(value, 2));
 }
 
 /// The results table of the run whose raw figures are in `work`.
@@ -211,13 +276,26 @@ fn render(work: &Path) -> String {
         .split_whitespace()
         .filter_map(|n| n.parse().ok())
         .collect();
+    // velto built with each compiler at hand; a run before there were several had one `velto`.
+    let veltos: Vec<&str> = match meta.get("velto_variants") {
+        Some(list) => list.split_whitespace().collect(),
+        None => vec!["velto"],
+    };
+    let compilers: Vec<String> = veltos
+        .iter()
+        .filter_map(|v| {
+            let name = v.strip_prefix("velto-")?;
+            let version = meta.get(format!("cxx_{name}").as_str())?;
+            Some(format!("{} ({version})", compiler(v)))
+        })
+        .collect();
 
     let mut out = String::new();
     let _ = writeln!(out, "# Benchmark results\n");
     let _ =
         writeln!(
         out,
-        "Run of `bench/run{}` on {}, commit {}{}: {} cores, {} rounds, {}{}. Each figure is the \
+        "Run of `bench/run{}` on {}, commit {}{}: {} cores, {} rounds, {}{}{}. Each figure is the \
          median over the rounds; every round runs each variant once, in shuffled order. Wall times \
          on a shared machine are noisier than CPU times.\n",
         if get("quick") == "1" { " --quick" } else { "" },
@@ -230,6 +308,11 @@ fn render(work: &Path) -> String {
         get("rounds"),
         get("rustc"),
         meta.get("nightly").map_or(String::new(), |n| format!(", {n} for the expansion pass")),
+        if compilers.is_empty() {
+            String::new()
+        } else {
+            format!("; velto's core built with {}", compilers.join(" and "))
+        },
     );
 
     let _ = writeln!(out, "## Cold build of the macro crates\n");
@@ -242,18 +325,20 @@ fn render(work: &Path) -> String {
         "| Crates | Jobs | Wall (s) | CPU (s) |\n| --- | ---: | ---: | ---: |"
     );
     let cold_name = |m: &str| match m {
-        "velto" => {
-            "`velto` with `velto_impl`, `velto_bridge` and `velto_runtime` (C++ core included)"
-                .to_string()
-        }
-        _ => format!(
+        "peer" => format!(
             "`velto_peer` + syn {} ({}), quote, proc-macro2",
             get("syn"),
             get("syn_features")
         ),
+        _ => format!(
+            "`velto` with `velto_impl`, `velto_bridge` and `velto_runtime` (C++ core included, {})",
+            compiler(m)
+        ),
     };
+    let mut cold_variants = veltos.clone();
+    cold_variants.push("peer");
     for jobs in ["2", "all"] {
-        for m in ["velto", "peer"] {
+        for &m in &cold_variants {
             let label = format!("cold/{m}/{jobs}");
             let shown_jobs = if jobs == "all" { get("cores") } else { jobs };
             let _ = writeln!(
@@ -290,47 +375,113 @@ fn render(work: &Path) -> String {
         }
     }
 
+    // What a macro crate adds to a program that already has the usual syn-based derives: the
+    // difference to the program alone within each round.
+    let added = |v: &str, jobs: &str, f: fn(&Sample) -> f64| {
+        paired(
+            &samples,
+            &format!("project/{v}/{jobs}"),
+            &format!("project/alone/{jobs}"),
+            f,
+        )
+    };
+    if samples.keys().any(|l| l.starts_with("project/")) {
+        let _ = writeln!(out, "\n## Added to a project\n");
+        let _ = writeln!(
+            out,
+            "`cargo build` (dev profile, from an empty target directory) of a small program that \
+             derives with clap, serde and thiserror (syn {} and their other dependencies from \
+             Debian's packages), alone and with one newtype deriving `Velto` through velto or \
+             through the peer. *Added* is the variant's figure minus the program's alone, taken \
+             within each round.\n",
+            get("syn")
+        );
+        let _ = writeln!(
+            out,
+            "| Program | Jobs | Wall (s) | CPU (s) | Added wall (s) | Added CPU (s) |\n\
+             | --- | ---: | ---: | ---: | ---: | ---: |"
+        );
+        let mut variants = vec!["alone"];
+        variants.extend(veltos.iter().copied());
+        variants.push("peer");
+        for jobs in ["2", "4"] {
+            for &v in &variants {
+                let label = format!("project/{v}/{jobs}");
+                let (wall, cpu) = if v == "alone" {
+                    (None, None)
+                } else {
+                    (added(v, jobs, |s| s.wall), added(v, jobs, |s| s.cpu))
+                };
+                let _ = writeln!(
+                    out,
+                    "| {} | {jobs} | {} | {} | {} | {} |",
+                    variant_name(v),
+                    fmt_opt(median_of(&samples, &label, |s| s.wall), 2),
+                    fmt_opt(median_of(&samples, &label, |s| s.cpu), 2),
+                    fmt_opt(wall, 2),
+                    fmt_opt(cpu, 2)
+                );
+            }
+        }
+    }
+
     let units: Vec<&str> = samples
         .keys()
         .filter_map(|l| l.strip_prefix("cxx/unit/"))
         .collect();
-    // CPU-seconds of all translation units, each compiled alone, and the wall time of all of
-    // them compiled two at a time.
-    let mut cxx_cpu = None;
-    let cxx_wall2 = median_of(&samples, "cxx/jobs2", |s| s.wall);
+    // Per compiler: CPU-seconds of all translation units, each compiled alone, and the wall time
+    // of all of them compiled two at a time. A unit is `COMPILER/SOURCE`.
+    let mut cxx_cpu: BTreeMap<&str, Option<f64>> = BTreeMap::new();
+    let mut cxx_wall2: BTreeMap<&str, Option<f64>> = BTreeMap::new();
     if !units.is_empty() {
         let _ = writeln!(out, "\n## C++ core compile\n");
         let _ = writeln!(
             out,
             "Compile commands: {}. Each translation unit compiled alone (CPU is user + sys of the \
-             compiler and everything it ran), then all of them two at a time, as with 2 jobs.\n",
+             compiler and everything it ran), then all of one compiler's units two at a time, as \
+             with 2 jobs.\n",
             get("cxx_commands")
         );
         let _ = writeln!(
             out,
             "| Translation unit | CPU (s) | Wall (s) |\n| --- | ---: | ---: |"
         );
-        let mut total = Some(0.0);
+        let mut by_compiler: BTreeMap<&str, Vec<&str>> = BTreeMap::new();
         for unit in &units {
-            let label = format!("cxx/unit/{unit}");
-            let cpu = median_of(&samples, &label, |s| s.cpu);
-            total = total.zip(cpu).map(|(t, c)| t + c);
-            let wall = median_of(&samples, &label, |s| s.wall);
+            let (cc, source) = unit.split_once('/').unwrap_or(("", unit));
+            by_compiler.entry(cc).or_default().push(source);
+        }
+        for (cc, sources) in &by_compiler {
+            let shown = compiler(&format!("velto-{cc}")).to_string();
+            let mut total = Some(0.0);
+            for source in sources {
+                let label = format!("cxx/unit/{cc}/{source}");
+                let cpu = median_of(&samples, &label, |s| s.cpu);
+                total = total.zip(cpu).map(|(t, c)| t + c);
+                let wall = median_of(&samples, &label, |s| s.wall);
+                let _ = writeln!(
+                    out,
+                    "| {shown}: `{source}` | {} | {} |",
+                    fmt_opt(cpu, 2),
+                    fmt_opt(wall, 2)
+                );
+            }
+            let jobs2 = format!("cxx/jobs2/{cc}");
+            let wall2 = median_of(&samples, &jobs2, |s| s.wall);
             let _ = writeln!(
                 out,
-                "| `{unit}` | {} | {} |",
-                fmt_opt(cpu, 2),
-                fmt_opt(wall, 2)
+                "| {shown}: total, one at a time | {} | |",
+                fmt_opt(total, 2)
             );
+            let _ = writeln!(
+                out,
+                "| {shown}: all, 2 jobs | {} | {} |",
+                fmt_opt(median_of(&samples, &jobs2, |s| s.cpu), 2),
+                fmt_opt(wall2, 2)
+            );
+            cxx_cpu.insert(cc, total);
+            cxx_wall2.insert(cc, wall2);
         }
-        cxx_cpu = total;
-        let _ = writeln!(out, "| total, one at a time | {} | |", fmt_opt(total, 2));
-        let _ = writeln!(
-            out,
-            "| all, 2 jobs | {} | {} |",
-            fmt_opt(median_of(&samples, "cxx/jobs2", |s| s.cpu), 2),
-            fmt_opt(cxx_wall2, 2)
-        );
     }
 
     let _ = writeln!(out, "\n## Cost per use\n");
@@ -370,13 +521,16 @@ fn render(work: &Path) -> String {
         .map(|d| d * scale);
         (wall, cpu, pass)
     };
+    let mut use_variants = veltos.clone();
+    use_variants.extend(["peer", "tokenwise", "baseline", "none"]);
     for &n in &ns {
-        for v in crate::VARIANTS {
+        for &v in &use_variants {
             let label = format!("use/{n}/{v}");
             let (wall, cpu, pass) = per_use(n, v);
             let _ = writeln!(
                 out,
-                "| {n} | {v} | {} | {} | {} | {} | {} | {} |",
+                "| {n} | {} | {} | {} | {} | {} | {} | {} |",
+                variant_name(v),
                 fmt_opt(median_of(&samples, &label, |s| s.wall), 3),
                 fmt_opt(median_of(&samples, &label, |s| s.cpu), 3),
                 fmt_opt(wall, 1),
@@ -394,12 +548,13 @@ fn render(work: &Path) -> String {
          core built at `{}` as the build script builds it; a token is one entry of the stream the \
          bridge hands over (an identifier, a punctuation character, a literal, or one delimiter). \
          Instructions per expansion: `valgrind --tool=callgrind`, entry call and freeing of its \
-         output.\n",
+         output; *before* is the count before the lean core (`bench/reference.tsv`), at that run's \
+         optimisation level. A diagnostic: a use is judged by the expansion pass above.\n",
         get("core_opt")
     );
     let _ = writeln!(
         out,
-        "| Input | Tokens | Million tokens/s | ns per expansion | Instructions per expansion |\n| --- | ---: | ---: | ---: | ---: |"
+        "| Input | Tokens | Million tokens/s | ns per expansion | Instructions per expansion | Before |\n| --- | ---: | ---: | ---: | ---: | ---: |"
     );
     let mut counts: BTreeMap<String, (String, String)> = BTreeMap::new();
     for line in read(&work.join("callgrind.tsv")).lines() {
@@ -419,9 +574,10 @@ fn render(work: &Path) -> String {
             .unwrap_or(("—".into(), "—".into()));
         let _ = writeln!(
             out,
-            "| `{name}` | {tokens} | {} | {} | {ir} |",
+            "| `{name}` | {tokens} | {} | {} | {ir} | {} |",
             fmt_opt(c.map(|c| c.0 / 1e6), 1),
-            fmt_opt(c.map(|c| c.1), 0)
+            fmt_opt(c.map(|c| c.1), 0),
+            fmt_opt(reference.get(&format!("instructions/{name}")).copied(), 0)
         );
     }
 
@@ -470,84 +626,131 @@ fn render(work: &Path) -> String {
     let _ = writeln!(out, "\n## Targets\n");
     let _ = writeln!(
         out,
-        "Figures from this run against the targets; a *before* figure is the one recorded in \
-         `bench/reference.tsv` from the last run before the lean core.\n"
+        "Figures from this run against the targets, each velto figure for the compiler named; a \
+         *before* figure is the one recorded in `bench/reference.tsv` from the last run before the \
+         lean core. The core alone is a diagnostic, not a target. A *shown* row stands beside the \
+         target above it.\n"
     );
     let _ = writeln!(out, "| Target | Measured | Verdict |\n| --- | ---: | --- |");
-    ratio_row(
-        &mut out,
-        "C++ core compile, CPU total (s) ≤ 0.9",
-        cxx_cpu,
-        0.9,
-        true,
-    );
-    ratio_row(
-        &mut out,
-        "C++ core compile, wall with 2 jobs (s) ≤ 0.5",
-        cxx_wall2,
-        0.5,
-        true,
-    );
+    for (cc, cpu) in &cxx_cpu {
+        let shown = compiler(&format!("velto-{cc}")).to_string();
+        ratio_row(
+            &mut out,
+            &format!("C++ core compile, {shown}, CPU total (s) ≤ 0.9"),
+            *cpu,
+            0.9,
+            true,
+        );
+        ratio_row(
+            &mut out,
+            &format!("C++ core compile, {shown}, wall with 2 jobs (s) ≤ 0.5"),
+            cxx_wall2.get(cc).copied().flatten(),
+            0.5,
+            true,
+        );
+    }
+    if cxx_cpu.is_empty() {
+        ratio_row(
+            &mut out,
+            "C++ core compile, CPU total (s) ≤ 0.9",
+            None,
+            0.9,
+            true,
+        );
+    }
+    let ratio = |a: Option<f64>, b: Option<f64>| a.zip(b).map(|(a, b)| a / b);
+    // The limits each compiler is held to: its cold build beside the peer's, and what it adds to
+    // the project in CPU with 2 jobs beside what the peer adds.
+    let limits = |v: &str| match v {
+        "velto-clang" => (0.22, 1.0),
+        _ => (0.25, 1.5),
+    };
     let cold = |m: &str| median_of(&samples, &format!("cold/{m}/2"), |s| s.wall);
-    ratio_row(
-        &mut out,
-        "cold build, 2 jobs, wall: velto / peer ≤ 0.33",
-        cold("velto").zip(cold("peer")).map(|(a, b)| a / b),
-        0.33,
-        true,
-    );
+    for &v in &veltos {
+        let shown = compiler(v);
+        let (cold_limit, cpu_limit) = limits(v);
+        ratio_row(
+            &mut out,
+            &format!(
+                "cold build, crate alone, 2 jobs, wall: velto ({shown}) / peer ≤ {cold_limit}"
+            ),
+            ratio(cold(v), cold("peer")),
+            cold_limit,
+            true,
+        );
+        if samples.contains_key(&format!("project/{v}/2")) {
+            added_row(
+                &mut out,
+                &format!("added to the project, 2 jobs, CPU: velto ({shown}) / peer ≤ {cpu_limit}"),
+                added(v, "2", |s| s.cpu),
+                added("peer", "2", |s| s.cpu),
+                Some(cpu_limit),
+            );
+            added_row(
+                &mut out,
+                &format!("added to the project, 2 jobs, wall: velto ({shown}) / peer"),
+                added(v, "2", |s| s.wall),
+                added("peer", "2", |s| s.wall),
+                None,
+            );
+            added_row(
+                &mut out,
+                &format!("added to the project, 4 jobs, wall: velto ({shown}) / peer ≤ 0.5"),
+                added(v, "4", |s| s.wall),
+                added("peer", "4", |s| s.wall),
+                Some(0.5),
+            );
+        }
+    }
     let script = |m: &str| median_of(&samples, &format!("cold/script-{m}/1"), |s| s.wall);
     ratio_row(
         &mut out,
         "build script compile, wall: velto's / spawn-only script ≤ 1.5",
-        script("velto").zip(script("spawn")).map(|(a, b)| a / b),
+        ratio(script("velto"), script("spawn")),
         1.5,
         true,
     );
-    ratio_row(
-        &mut out,
-        "core alone, typical derive: million tokens/s ≥ 20",
-        core.get("derive_velto/typical").map(|c| c.0 / 1e6),
-        20.0,
-        false,
-    );
-    for (name, (_, ir)) in &counts {
-        let (Ok(now), Some(before)) = (
-            ir.parse::<f64>(),
-            reference.get(&format!("instructions/{name}")),
-        ) else {
-            continue;
-        };
-        let what =
-            format!("core alone, `{name}`: instructions per expansion / before ({before:.0}) ≤ 1");
-        ratio_row(&mut out, &what, Some(now / before), 1.0, true);
-    }
     if !passes.is_empty() {
-        let ratio = |a: Option<f64>, b: Option<f64>| a.zip(b).map(|(a, b)| a / b);
         for &n in &ns {
-            let (_, _, velto) = per_use(n, "velto");
-            for other in ["peer", "tokenwise"] {
-                let Some(&before) = reference.get(&format!("expansion/{other}")) else {
+            for &v in &veltos {
+                let shown = compiler(v);
+                let (_, _, velto) = per_use(n, v);
+                let (_, _, peer) = per_use(n, "peer");
+                ratio_row(
+                    &mut out,
+                    &format!("expansion pass per use, N = {n}: velto ({shown}) / peer ≤ 0.65"),
+                    ratio(velto, peer),
+                    0.65,
+                    true,
+                );
+                let Some(&before) = reference.get("expansion/tokenwise") else {
                     continue;
                 };
-                let (_, _, theirs) = per_use(n, other);
-                let what = format!(
-                    "expansion pass per use, N = {n}: velto / {other} ≤ {before:.2} (before)"
+                let (_, _, tokenwise) = per_use(n, "tokenwise");
+                ratio_row(
+                    &mut out,
+                    &format!(
+                        "expansion pass per use, N = {n}: velto ({shown}) / tokenwise ≤ {before:.2} (before)"
+                    ),
+                    ratio(velto, tokenwise),
+                    before,
+                    true,
                 );
-                ratio_row(&mut out, &what, ratio(velto, theirs), before, true);
             }
         }
     }
     if let Some(&n) = ns.last() {
         let rss = |v: &str| median_of(&samples, &format!("use/{n}/{v}"), |s| s.rss_kib / 1024.0);
+        let velto = veltos[0];
         let _ = writeln!(out, "\n## Memory\n");
         let _ = writeln!(
             out,
-            "Peak resident memory of the compiler checking the N = {n} crate: velto {} MiB, \
+            "Peak resident memory of the compiler checking the N = {n} crate: {} {} MiB, \
              tokenwise {} MiB (ratio {}).",
-            fmt_opt(rss("velto"), 0),
+            variant_name(velto),
+            fmt_opt(rss(velto), 0),
             fmt_opt(rss("tokenwise"), 0),
-            fmt_opt(rss("velto").zip(rss("tokenwise")).map(|(a, b)| a / b), 3)
+            fmt_opt(rss(velto).zip(rss("tokenwise")).map(|(a, b)| a / b), 3)
         );
     }
     if let Some(same) = meta.get("expanded") {
@@ -611,14 +814,18 @@ mod tests {
         // Two translation units over two rounds (the medians are the means of two here), a
         // failed command that must not count, the 2-job run, cold builds and core figures.
         let samples = "\
-cxx/unit/velto_core_0.cpp/1\t0.50\t0.40\t0.05\t100\t0
-cxx/unit/velto_core_0.cpp/2\t0.60\t0.50\t0.05\t100\t0
-cxx/unit/derive/expand.cpp/1\t0.30\t0.20\t0.10\t100\t0
-cxx/unit/derive/expand.cpp/2\t0.30\t0.20\t0.10\t100\t0
-cxx/unit/derive/expand.cpp/3\t9.00\t9.00\t0.00\t100\t1
-cxx/jobs2/1\t0.55\t0.70\t0.10\t100\t0
-cxx/jobs2/2\t0.45\t0.70\t0.10\t100\t0
-cold/velto/2/1\t1.00\t1.0\t0\t100\t0
+cxx/unit/gcc/velto_core_0.cpp/1\t0.50\t0.40\t0.05\t100\t0
+cxx/unit/gcc/velto_core_0.cpp/2\t0.60\t0.50\t0.05\t100\t0
+cxx/unit/gcc/derive/expand.cpp/1\t0.30\t0.20\t0.10\t100\t0
+cxx/unit/gcc/derive/expand.cpp/2\t0.30\t0.20\t0.10\t100\t0
+cxx/unit/gcc/derive/expand.cpp/3\t9.00\t9.00\t0.00\t100\t1
+cxx/unit/clang/velto_core_0.cpp/1\t0.10\t0.08\t0.01\t100\t0
+cxx/unit/clang/velto_core_0.cpp/2\t0.10\t0.08\t0.01\t100\t0
+cxx/jobs2/gcc/1\t0.55\t0.70\t0.10\t100\t0
+cxx/jobs2/gcc/2\t0.45\t0.70\t0.10\t100\t0
+cxx/jobs2/clang/1\t0.60\t0.09\t0.01\t100\t0
+cold/velto-gcc/2/1\t1.00\t1.0\t0\t100\t0
+cold/velto-clang/2/1\t0.89\t1.0\t0\t100\t0
 cold/peer/2/1\t4.00\t4.0\t0\t100\t0
 cold/script-velto/1/1\t0.30\t0.28\t0\t100\t0
 cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
@@ -640,7 +847,8 @@ cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
                 ("bridge.tsv", "6\t1800\t300\n"),
                 (
                     "meta.tsv",
-                    "rounds\t2\ncxx_commands\tthe build script's own\n",
+                    "rounds\t2\ncxx_commands\tthe build script's own\nvelto_variants\tvelto-gcc velto-clang\n\
+                     cxx_gcc\tg++ 12\ncxx_clang\tclang 14\n",
                 ),
             ],
         );
@@ -649,29 +857,56 @@ cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
             report.contains("Compile commands: the build script's own."),
             "{report}"
         );
+        assert!(
+            report.contains("velto's core built with g++ (g++ 12) and clang++ (clang 14)."),
+            "{report}"
+        );
         for (start, whole) in [
             (
-                "| `derive/expand.cpp` ",
-                "| `derive/expand.cpp` | 0.30 | 0.30 |",
+                "| g++: `derive/expand.cpp` ",
+                "| g++: `derive/expand.cpp` | 0.30 | 0.30 |",
             ),
             (
-                "| `velto_core_0.cpp` ",
-                "| `velto_core_0.cpp` | 0.50 | 0.55 |",
+                "| g++: `velto_core_0.cpp` ",
+                "| g++: `velto_core_0.cpp` | 0.50 | 0.55 |",
             ),
             (
-                "| total, one at a time ",
-                "| total, one at a time | 0.80 | |",
+                "| g++: total, one at a time ",
+                "| g++: total, one at a time | 0.80 | |",
             ),
-            ("| all, 2 jobs ", "| all, 2 jobs | 0.80 | 0.50 |"),
+            ("| g++: all, 2 jobs ", "| g++: all, 2 jobs | 0.80 | 0.50 |"),
             (
-                "| C++ core compile, CPU",
-                "| C++ core compile, CPU total (s) ≤ 0.9 | 0.80 | met |",
+                "| clang++: total, one at a time ",
+                "| clang++: total, one at a time | 0.09 | |",
+            ),
+            (
+                "| C++ core compile, g++, CPU",
+                "| C++ core compile, g++, CPU total (s) ≤ 0.9 | 0.80 | met |",
+            ),
+            (
+                "| C++ core compile, clang++, wall",
+                "| C++ core compile, clang++, wall with 2 jobs (s) ≤ 0.5 | 0.60 | **missed** |",
             ),
         ] {
             assert_eq!(row(&report, start), whole);
         }
-        assert!(row(&report, "| C++ core compile, wall").ends_with("| 0.50 | met |"));
-        assert!(row(&report, "| cold build, 2 jobs").ends_with("| 0.25 | met |"));
+        assert!(row(&report, "| C++ core compile, g++, wall").ends_with("| 0.500 | met |"));
+        // Each compiler against its own limit: 0.25 for g++, 0.22 for clang++; a figure that
+        // rounds to its limit shows a third digit.
+        assert_eq!(
+            row(
+                &report,
+                "| cold build, crate alone, 2 jobs, wall: velto (g++)"
+            ),
+            "| cold build, crate alone, 2 jobs, wall: velto (g++) / peer ≤ 0.25 | 0.250 | met |"
+        );
+        assert_eq!(
+            row(&report, "| cold build, crate alone, 2 jobs, wall: velto (clang++)"),
+            "| cold build, crate alone, 2 jobs, wall: velto (clang++) / peer ≤ 0.22 | 0.223 | **missed** |"
+        );
+        assert!(
+            row(&report, "| `velto` with").contains("(C++ core included, g++) | 2 | 1.00 | 1.00 |")
+        );
         // The build scripts' compiles: a row for each one measured, and their ratio.
         assert_eq!(
             row(&report, "| `velto_impl`'s build script"),
@@ -679,14 +914,17 @@ cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
         );
         assert!(row(&report, "| a build script that only spawns").ends_with("| 1 | 0.20 | 0.19 |"));
         assert!(!report.contains("| an empty build script"));
-        assert!(row(&report, "| build script compile, wall").ends_with("| 1.50 | met |"));
-        assert!(row(&report, "| core alone, typical derive").ends_with("| 31.50 | met |"));
-        // Against the reference: fewer instructions is met, more is missed, none recorded no row.
-        assert!(row(&report, "| core alone, `derive_velto/typical`").ends_with("| 0.50 | met |"));
-        assert!(
-            row(&report, "| core alone, `velto_custom/cast`").ends_with("| 1.11 | **missed** |")
+        assert!(row(&report, "| build script compile, wall").ends_with("| 1.500 | met |"));
+        // The core alone is a diagnostic: its figures beside the count from before, no target.
+        assert!(!report.contains("| core alone"));
+        assert_eq!(
+            row(&report, "| `derive_velto/typical` "),
+            "| `derive_velto/typical` | 63 | 31.5 | 2000 | 40000 | 80000 |"
         );
-        assert!(!report.contains("| core alone, `derive_velto/small`"));
+        assert_eq!(
+            row(&report, "| `derive_velto/small` "),
+            "| `derive_velto/small` | 13 | — | — | 9 | — |"
+        );
         // Per use, against the reference: 300 in all, 50 of them the core's.
         assert_eq!(
             row(&report, "| entry functions in all "),
@@ -702,7 +940,7 @@ cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
     fn expansion_pass_against_the_peer_and_the_tokenwise_macros() {
         // N = 10, one round: (variant - baseline) / 30 per use. velto spends 0.3 s more than the
         // baseline, the peer 0.6 s and the tokenwise macros 0.33 s.
-        let passes = "10/baseline/1\t1.0\n10/velto/1\t1.3\n10/peer/1\t1.6\n10/tokenwise/1\t1.33\n";
+        let passes = "10/baseline/1\t1.0\n10/velto-gcc/1\t1.3\n10/velto-clang/1\t1.45\n10/peer/1\t1.6\n10/tokenwise/1\t1.33\n";
         let work = Work::new(
             "report-expansion",
             &[
@@ -713,7 +951,7 @@ cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
                 ),
                 (
                     "meta.tsv",
-                    "rounds\t1\nns\t10\ndate\tD\ncommit\tC\nseconds\t1254\n",
+                    "rounds\t1\nns\t10\ndate\tD\ncommit\tC\nseconds\t1254\nvelto_variants\tvelto-gcc velto-clang\n",
                 ),
             ],
         );
@@ -727,12 +965,145 @@ cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
             "| 10 | tokenwise | — | — | — | — | 11000.0 | — |"
         );
         assert_eq!(
-            row(&report, "| expansion pass per use, N = 10: velto / peer"),
-            "| expansion pass per use, N = 10: velto / peer ≤ 0.76 (before) | 0.50 | met |"
+            row(&report, "| 10 | velto, clang++ "),
+            "| 10 | velto, clang++ | — | — | — | — | 15000.0 | — |"
         );
         assert_eq!(
-            row(&report, "| expansion pass per use, N = 10: velto / tokenwise"),
-            "| expansion pass per use, N = 10: velto / tokenwise ≤ 0.86 (before) | 0.91 | **missed** |"
+            row(
+                &report,
+                "| expansion pass per use, N = 10: velto (g++) / peer"
+            ),
+            "| expansion pass per use, N = 10: velto (g++) / peer ≤ 0.65 | 0.50 | met |"
+        );
+        assert_eq!(
+            row(
+                &report,
+                "| expansion pass per use, N = 10: velto (clang++) / peer"
+            ),
+            "| expansion pass per use, N = 10: velto (clang++) / peer ≤ 0.65 | 0.75 | **missed** |"
+        );
+        assert_eq!(
+            row(&report, "| expansion pass per use, N = 10: velto (g++) / tokenwise"),
+            "| expansion pass per use, N = 10: velto (g++) / tokenwise ≤ 0.86 (before) | 0.91 | **missed** |"
+        );
+    }
+
+    #[test]
+    fn what_each_macro_crate_adds_to_the_project() {
+        // Two rounds: the program alone is slower in the second, and the additions are taken within
+        // each round, so the drift cancels. velto with g++ adds 0.6 s of CPU in both rounds (wall
+        // 0.4 and 0.3), the peer 0.5 and 0.4 (median 0.45); at 4 jobs velto adds 0.05 s of wall,
+        // the peer 0.2.
+        let mut samples = String::new();
+        for (label, wall, cpu) in [
+            ("project/alone/2/1", 5.0, 8.0),
+            ("project/alone/2/2", 6.0, 9.0),
+            ("project/velto-gcc/2/1", 5.4, 8.6),
+            ("project/velto-gcc/2/2", 6.3, 9.6),
+            ("project/peer/2/1", 5.2, 8.5),
+            ("project/peer/2/2", 6.2, 9.4),
+            ("project/alone/4/1", 4.0, 8.0),
+            ("project/velto-gcc/4/1", 4.05, 8.7),
+            ("project/peer/4/1", 4.2, 8.5),
+            ("project/alone/4/2", 4.5, 8.0),
+            ("project/velto-gcc/4/2", 4.55, 8.7),
+            ("project/peer/4/2", 4.7, 8.5),
+            ("warm/velto-gcc/4", 99.0, 99.0),
+        ] {
+            samples += &format!("{label}\t{wall}\t{cpu}\t0\t100\t0\n");
+        }
+        let work = Work::new(
+            "report-project",
+            &[
+                ("samples.tsv", samples.as_str()),
+                (
+                    "meta.tsv",
+                    "rounds\t2\nvelto_variants\tvelto-gcc velto-clang\nsyn\t1.0.107\n",
+                ),
+            ],
+        );
+        let report = render(&work.0);
+        assert!(report.contains("## Added to a project"), "{report}");
+        assert_eq!(
+            row(&report, "| alone | 2 "),
+            "| alone | 2 | 5.50 | 8.50 | — | — |"
+        );
+        assert_eq!(
+            row(&report, "| velto, g++ | 2 "),
+            "| velto, g++ | 2 | 5.85 | 9.10 | 0.35 | 0.60 |"
+        );
+        assert_eq!(
+            row(&report, "| peer | 2 "),
+            "| peer | 2 | 5.70 | 8.95 | 0.20 | 0.45 |"
+        );
+        // clang++ was not measured: a row of dashes, and no target rows for it.
+        assert_eq!(
+            row(&report, "| velto, clang++ | 4 "),
+            "| velto, clang++ | 4 | — | — | — | — |"
+        );
+        assert!(!report.contains("added to the project, 2 jobs, CPU: velto (clang++)"));
+        assert_eq!(
+            row(&report, "| added to the project, 2 jobs, CPU: velto (g++)"),
+            "| added to the project, 2 jobs, CPU: velto (g++) / peer ≤ 1.5 | 1.33 | met |"
+        );
+        assert_eq!(
+            row(&report, "| added to the project, 2 jobs, wall: velto (g++)"),
+            "| added to the project, 2 jobs, wall: velto (g++) / peer | 1.75 | shown |"
+        );
+        assert_eq!(
+            row(&report, "| added to the project, 4 jobs, wall: velto (g++)"),
+            "| added to the project, 4 jobs, wall: velto (g++) / peer ≤ 0.5 | 0.25 | met |"
+        );
+    }
+
+    #[test]
+    fn an_addition_within_noise_gives_no_ratio() {
+        // With 4 jobs the peer adds 0.02 s in one round and takes 0.04 s off in the other: no
+        // ratio to that, whatever velto adds; with 2 jobs it adds 0.3 s of CPU, a ratio.
+        let mut samples = String::new();
+        for (label, wall, cpu) in [
+            ("project/alone/4/1", 4.0, 8.0),
+            ("project/alone/4/2", 4.1, 8.1),
+            ("project/velto-clang/4/1", 4.1, 8.4),
+            ("project/velto-clang/4/2", 4.2, 8.5),
+            ("project/peer/4/1", 4.02, 8.2),
+            ("project/peer/4/2", 4.06, 8.3),
+            ("project/alone/2/1", 5.0, 8.0),
+            ("project/velto-clang/2/1", 5.02, 8.3),
+            ("project/peer/2/1", 5.01, 8.3),
+        ] {
+            samples += &format!("{label}\t{wall}\t{cpu}\t0\t100\t0\n");
+        }
+        let work = Work::new(
+            "report-noise",
+            &[
+                ("samples.tsv", samples.as_str()),
+                ("meta.tsv", "rounds\t2\nvelto_variants\tvelto-clang\n"),
+            ],
+        );
+        let report = render(&work.0);
+        assert_eq!(
+            row(
+                &report,
+                "| added to the project, 4 jobs, wall: velto (clang++)"
+            ),
+            "| added to the project, 4 jobs, wall: velto (clang++) / peer ≤ 0.5 | velto +0.10 s, \
+             peer -0.01 s | not measurable: the peer adds less than 0.05 s |"
+        );
+        assert_eq!(
+            row(
+                &report,
+                "| added to the project, 2 jobs, wall: velto (clang++)"
+            ),
+            "| added to the project, 2 jobs, wall: velto (clang++) / peer | velto +0.02 s, \
+             peer +0.01 s | not measurable: the peer adds less than 0.05 s |"
+        );
+        assert_eq!(
+            row(
+                &report,
+                "| added to the project, 2 jobs, CPU: velto (clang++)"
+            ),
+            "| added to the project, 2 jobs, CPU: velto (clang++) / peer ≤ 1 | 1.000 | met |"
         );
     }
 
@@ -743,9 +1114,8 @@ cold/script-spawn/1/1\t0.20\t0.19\t0\t100\t0
         assert!(!report.contains("## C++ core compile") && !report.contains("## Bridge"));
         for target in [
             "| C++ core compile, CPU",
-            "| C++ core compile, wall",
-            "| cold build, 2 jobs",
-            "| core alone, typical",
+            "| cold build, crate alone, 2 jobs, wall: velto (the default compiler)",
+            "| build script compile",
         ] {
             assert!(
                 row(&report, target).ends_with("| — | not measured |"),
