@@ -106,8 +106,11 @@ fn main() {
 
     let sources = list();
     let sizes = list();
-    core_files(src, sources, sizes, &mut said);
-    say(said);
+    core_files(src, sources, sizes);
+    // The folder, not each file in it: cargo then rebuilds when any file under it changes or is
+    // added, and a failed build's output shows the explanation within a screen instead of after a
+    // line per file. The folder holds the core's C++ and nothing else.
+    say(cat(&[said, "cargo:rerun-if-changed=", src, "\n"]));
 
     let jobs = match number(var("NUM_JOBS")) {
         0 => 2,

@@ -5,9 +5,8 @@ use std::fs;
 use std::mem::ManuallyDrop;
 
 /// Adds the `.cpp` sources under `dir` to `sources`, with their sizes, largest first and equal
-/// sizes by path, so that the units do not depend on the order in which directories are listed;
-/// asks cargo (in `said`) to watch them and the `.h` headers.
-pub fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, said: &mut Text) {
+/// sizes by path, so that the units do not depend on the order in which directories are listed.
+pub fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>) {
     let mut read = match fs::read_dir(dir) {
         Ok(read) => ManuallyDrop::new(read),
         Err(e) => fail(cat(&["reading ", dir, ": ", failed(e)])),
@@ -38,14 +37,10 @@ pub fn core_files(dir: Text, sources: &mut Vec<Text>, sizes: &mut Vec<usize>, sa
             }
         };
         if meta.is_dir() {
-            core_files(path, sources, sizes, said);
+            core_files(path, sources, sizes);
             continue;
         }
-        let source = path.ends_with(".cpp");
-        if source || path.ends_with(".h") {
-            *said = cat(&[said, "cargo:rerun-if-changed=", path, "\n"]);
-        }
-        if source {
+        if path.ends_with(".cpp") {
             // Sorted by hand as it comes: the standard sort's generic code would be a large share
             // of what this script takes to compile.
             let size = meta.len() as usize;

@@ -108,9 +108,11 @@ env CARGO_MANIFEST_DIR="$root" OUT_DIR="$tmp/out" TARGET="$host" HOST="$host" NU
 [ "$(sort -n "$tmp/rec/concurrency" | tail -1)" -le 3 ] || fail "no jobserver: more than NUM_JOBS compilers"
 echo "ok  no slot free: one unit; no jobserver: NUM_JOBS units"
 exec 9>&-
-grep -q '^cargo:rerun-if-changed=.*src/syntax/parser.h$' "$tmp/stdout" || fail "headers not watched"
-! grep -q '^cargo:rerun-if-changed=.*\(macros.rs\|/src\)$' "$tmp/stdout" || fail "more than the C++ is watched"
-echo "ok  rerun-if-changed: $(grep -c rerun-if-changed= "$tmp/stdout") C++ files"
+# One line for the core's folder, so that a failed build shows its explanation within a screen.
+[ "$(grep -c '^cargo:rerun-if-changed=' "$tmp/stdout")" -eq 1 ] && grep -q '^cargo:rerun-if-changed=.*/src$' "$tmp/stdout" ||
+  fail "not the core's folder alone watched: $(grep rerun-if-changed= "$tmp/stdout")"
+[ "$(wc -l <"$tmp/stdout")" -le 30 ] || fail "the build script says more than a screen: $(wc -l <"$tmp/stdout") lines"
+echo "ok  rerun-if-changed: the core's folder; $(wc -l <"$tmp/stdout") lines of output"
 
 # No compiler, and a compiler without C++20: one paragraph naming what is needed.
 CXX=velto-no-such-compiler build && fail "built without a compiler"

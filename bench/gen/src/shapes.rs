@@ -402,6 +402,22 @@ impl Item {
         s
     }
 
+    /// The field cast from, as `_self.<member>` names it: its index or its marked name.
+    fn cast_from_member(&self) -> String {
+        for (i, f) in self.fields.iter().enumerate() {
+            if self.tuple && f.text == self.field_ty {
+                return i.to_string();
+            }
+            let text = f.text.strip_prefix("pub ").unwrap_or(&f.text);
+            if let Some((name, ty)) = text.split_once(": ") {
+                if ty == self.field_ty {
+                    return input(name);
+                }
+            }
+        }
+        unreachable!("every shape has the field it casts from")
+    }
+
     /// What `#[derive(Velto)]` emits, with the tokens taken from the input marked.
     pub fn velto_output_marked(&self) -> String {
         let layout = format!(
@@ -472,18 +488,22 @@ impl Item {
         let _ = write!(
             assert,
             "            #[allow(unused_imports)]
-            use ::velto::__private::SameLayoutUnsized;
-            ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, {ty}>::REFERENCE);
+            use ::velto::__private::CustomLayoutUnsized;
+            ::velto::__private::assert_fits(::velto::__private::CustomLayout::<Self, {ty}>::REFERENCE);
 {pins}        }};
         const __exact_layout: ::core::option::Option<bool> = {{
             let () = <Self as ::velto::__private::VeltoCustom<{ty}>>::__static_assert;
             #[allow(unused_imports)]
-            use ::velto::__private::SameLayoutUnsized;
-            ::velto::__private::SameLayout::<Self, {ty}>::EXACT
+            use ::velto::__private::CustomLayoutUnsized;
+            ::velto::__private::CustomLayout::<Self, {ty}>::EXACT
         }};
+        fn __pin_field(_self: &mut Self, _pin: ::velto::__private::PinFn<{ty}>) {{
+            _pin(&mut &raw mut _self.{member});
+        }}
 ",
             ty = input(&self.field_ty),
             pins = self.pins("            ", true),
+            member = self.cast_from_member(),
         );
         format!(
             "const _: () = {{
@@ -493,6 +513,7 @@ impl Item {
     unsafe {} {{
         type CurrentCrate = VeltoCurrentCrate;
 {assert}    }}
+    {} {{}}
 }};
 ",
             input(self.vis),
@@ -500,6 +521,7 @@ impl Item {
                 "::velto::__private::VeltoCustom<{}>",
                 input(&self.field_ty)
             )),
+            self.header("::velto::__private::OneVeltoCustom"),
         )
     }
 

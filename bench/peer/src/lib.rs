@@ -308,20 +308,34 @@ fn expand_velto_custom(input: &DeriveInput) -> Result<TokenStream2> {
     let list = fields(input)?;
     let (field_ty, trivial) = classify(list)?;
     let pins = pins(list, field_ty, true);
+    let cast_from_member = list
+        .iter()
+        .enumerate()
+        .find(|(_, f)| std::ptr::eq(&f.ty, field_ty))
+        .map(|(i, f)| match &f.ident {
+            Some(name) => quote!(#name),
+            None => {
+                let index = syn::Index::from(i);
+                quote!(#index)
+            }
+        });
     let static_assert = quote! {
         const __static_assert: () = {
             #( ::velto::__private::check_trivial::<#trivial>(); )*
             #[allow(unused_imports)]
-            use ::velto::__private::SameLayoutUnsized;
-            ::velto::__private::assert_fits(::velto::__private::SameLayout::<Self, #field_ty>::REFERENCE);
+            use ::velto::__private::CustomLayoutUnsized;
+            ::velto::__private::assert_fits(::velto::__private::CustomLayout::<Self, #field_ty>::REFERENCE);
             #pins
         };
         const __exact_layout: ::core::option::Option<bool> = {
             let () = <Self as ::velto::__private::VeltoCustom<#field_ty>>::__static_assert;
             #[allow(unused_imports)]
-            use ::velto::__private::SameLayoutUnsized;
-            ::velto::__private::SameLayout::<Self, #field_ty>::EXACT
+            use ::velto::__private::CustomLayoutUnsized;
+            ::velto::__private::CustomLayout::<Self, #field_ty>::EXACT
         };
+        fn __pin_field(_self: &mut Self, _pin: ::velto::__private::PinFn<#field_ty>) {
+            _pin(&mut &raw mut _self.#cast_from_member);
+        }
     };
     Ok(quote! {
         const _: () = {
@@ -332,6 +346,7 @@ fn expand_velto_custom(input: &DeriveInput) -> Result<TokenStream2> {
                 type CurrentCrate = VeltoCurrentCrate;
                 #static_assert
             }
+            impl #impl_generics ::velto::__private::OneVeltoCustom for #name #type_generics #where_clause {}
         };
     })
 }
