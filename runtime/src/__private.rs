@@ -77,8 +77,9 @@ pub const fn assert_trivial<T>() {
 /// The checks of [`assert_trivial`], run where it is called: in a constant,
 /// the build stops at the caller's line (`#[track_caller]`), which in the
 /// code that `#[derive(VeltoCustom)]` writes is the derive. Called at run
-/// time, it panics instead; it makes a value of `T` only when `T` is
-/// zero-sized, and drops none, so it is sound for every `T`.
+/// time, it panics instead, or for an uninhabited `T` aborts the process (as
+/// `mem::zeroed` does); it makes a value of `T` only when `T` is zero-sized
+/// and inhabited, and drops none, so it is sound for every `T`.
 ///
 /// ```
 /// const CHECKED: () = velto::__private::check_trivial::<core::marker::PhantomPinned>();
