@@ -17,6 +17,7 @@ void put(TokenStream& out, RunView run) { out.run(run, kCallSite); }
 // Checks and values both derives need, computed in the same order for each.
 struct ExpandParts {
   FieldList fields;
+  const Field* cast_from = nullptr; // the field whose type is `field_ty`
   const Type* field_ty = nullptr;
   Vec<const Type*> trivial;
   TokenStream crate_path; // empty: `::velto`
@@ -35,6 +36,8 @@ Checked expand_analyse(const DeriveInput& input, ExpandParts& parts) {
   VELTO_TRY_ASSIGN(parts.fields, fields(input));
   VELTO_TRY_ASSIGN(parts.field_ty, only_field_ty(input.tokens, parts.fields));
   VELTO_TRY_ASSIGN(parts.trivial, trivial_fields(input.tokens, parts.fields));
+  for (const Field& field : parts.fields)
+    if (&field.ty == parts.field_ty) parts.cast_from = &field;
   return success();
 }
 
@@ -58,11 +61,12 @@ void expand_trivial_block(TokenStream& out, const TokenView& in, Slice<const Typ
 }
 
 // `_self.<field>`'s field: the name of a named field, the index of an unnamed one.
-void expand_field_member(TokenStream& out, const Field& field, uint32_t index) {
+void expand_field_member(TokenStream& out, const ExpandParts& parts, const Field& field) {
   if (field.name) {
     out.reuse(*field.name);
     return;
   }
+  auto index = static_cast<uint32_t>(&field - parts.fields.begin());
   char digits[10];
   size_t len = 0;
   do {
@@ -92,22 +96,16 @@ void expand_field_pins(TokenStream& out, const TokenView& in, const ExpandParts&
   }
   out.close();
   put(out, kPinMatched);
-  uint32_t index = 0;
-  for (const Field& field : parts.fields) {
-    if (&field.ty == parts.field_ty) {
-      if (pin_for == PinFor::Velto) {
-        put(out, kPinVeltoField);
-        expand_field_member(out, field, index);
-        put(out, kPinEnd);
-      } else {
-        put(out, kPinCustomField);
-        print(out, in, field.ty);
-        put(out, kPinCustomFieldTail);
-        expand_field_member(out, field, index);
-        put(out, kPinCustomEnd);
-      }
-    }
-    ++index;
+  if (pin_for == PinFor::Velto) {
+    put(out, kPinVeltoField);
+    expand_field_member(out, parts, *parts.cast_from);
+    put(out, kPinEnd);
+  } else {
+    put(out, kPinCustomField);
+    print(out, in, *parts.field_ty);
+    put(out, kPinCustomFieldTail);
+    expand_field_member(out, parts, *parts.cast_from);
+    put(out, kPinCustomEnd);
   }
   // `(trivial_field::<A>(..), (trivial_field::<B>(..), ()))`: the trivial fields' types, compared
   // with the fields' own, for the checks; nothing, which is `()` as well, without trivial fields.
@@ -115,23 +113,18 @@ void expand_field_pins(TokenStream& out, const TokenView& in, const ExpandParts&
     put(out, kPinClose);
     return;
   }
-  uint32_t trivial = 0;
-  index = 0;
   for (const Field& field : parts.fields) {
-    if (&field.ty != parts.field_ty) {
-      out.open(Delim::Paren, kCallSite);
-      put(out, kPinTrivial);
-      print(out, in, field.ty);
-      put(out, kPinTrivialTail);
-      expand_field_member(out, field, index);
-      put(out, kPinTrivialEnd);
-      ++trivial;
-    }
-    ++index;
+    if (&field == parts.cast_from) continue;
+    out.open(Delim::Paren, kCallSite);
+    put(out, kPinTrivial);
+    print(out, in, field.ty);
+    put(out, kPinTrivialTail);
+    expand_field_member(out, parts, field);
+    put(out, kPinTrivialEnd);
   }
   out.open(Delim::Paren, kCallSite);
   out.close();
-  for (; trivial != 0; --trivial) out.close();
+  for (size_t trivial = parts.trivial.size(); trivial != 0; --trivial) out.close();
   put(out, kPinClose);
 }
 
@@ -219,11 +212,7 @@ Checked expand_velto_custom_into(DeriveInput&& input, TokenStream& out) {
   put(out, kCustomPinHead);
   print(out, input.tokens, *parts.field_ty);
   put(out, kCustomPinMid);
-  uint32_t index = 0;
-  for (const Field& field : parts.fields) {
-    if (&field.ty == parts.field_ty) expand_field_member(out, field, index);
-    ++index;
-  }
+  expand_field_member(out, parts, *parts.cast_from);
   put(out, kCustomPinEnd);
   put(out, kCustomImplEnd);
   // At most one `VeltoCustom` impl per struct, so that the pins' trait bound names this one.
