@@ -5,6 +5,8 @@
 //! a hidden module alone would still list the generated implementations on
 //! the pages of the user's types.
 
+use crate::cast::sealed as sealed_cast;
+pub use crate::cast::{Cast, Owned, SameKind, SameKindByValue, Shared, Unique};
 use core::marker::PhantomData;
 use core::mem::{align_of, align_of_val, size_of, size_of_val, ManuallyDrop};
 
@@ -544,8 +546,8 @@ fn layout_mismatch(name: &str, field: &str, [size_s, align_s, size_f, align_f]: 
 /// assert_eq!(n, 2);
 /// ```
 #[diagnostic::on_unimplemented(
-    message = "`{Self}` has no `VeltoCustom` implementation for the field type `{From}`",
-    label = "no cast function can produce `{Self}` from `{From}`",
+    message = "`{Self}` has no `VeltoCustom` field of type `{From}`",
+    label = "a velto cast cannot make `{Self}` from `{From}`",
     note = "a cast function needs `#[derive(velto::VeltoCustom)]` on the struct it returns, \
             and its argument must point at the type of that struct's one non-trivial field"
 )]
@@ -610,205 +612,20 @@ pub type PinFn<F> = fn(&mut *mut F);
 pub trait OneVeltoCustom {}
 
 mod sealed {
-    /// Implemented exactly where [`super::Cast`] is, so no crate but this one
-    /// can implement that trait.
-    pub trait Cast<To> {}
-
-    /// Implemented exactly where [`super::SameKind`] is.
-    pub trait SameKind<From, To> {}
-
-    /// Implemented exactly where [`super::SameKindByValue`] is.
-    pub trait SameKindByValue<From, To> {}
-
     /// Implemented exactly where [`super::Argument`] is.
     pub trait Argument {}
 }
 
-/// The kind of a shared reference, in [`Cast::Kind`].
-pub enum Shared {}
-
-/// The kind of a mutable reference, in [`Cast::Kind`].
-pub enum Unique {}
-
-/// The kind of an owning pointer (`Box`, `Rc`, `Arc`, `Vec`), in
-/// [`Cast::Kind`]: pairs exist only within one family, so the kind needs no
-/// more detail.
-pub enum Owned {}
-
-/// Links the two pointer types of a cast function through their pointees:
-/// `&F` or `&mut F` to `&T` or `&mut T`, whenever `T: VeltoCustom<F>`, and
-/// the same element-wise for slices and arrays behind references, and with
-/// the `alloc` feature `Box`, `Rc` and `Arc` of `F` to the same of `T` (for
-/// every `F`, as references) and of `[F]` to `[T]`, and `Vec`; `Option` of
-/// any of them. Sealed: no other implementation can exist.
-///
-/// Whether the two pointers are of the same kind, and how their lifetimes
-/// relate, is left to [`SameKind`] (reference casts) and [`SameKindByValue`]
-/// (casts that take their argument by value) on [`Cast::Kind`]. That split
-/// is what makes one mistake one error. The generated code names the pair
-/// in three places; [`transmute`] requires both traits, [`CurrentCrate`]
-/// only this one, and [`velto_custom`] neither:
-///
-/// - a pair of the wrong kind (`&u32` to `&mut Wrapper`) still names the
-///   struct's marker, so the only error is the one of [`SameKind`];
-/// - a pair with no `VeltoCustom` implementation behind it (the wrong field
-///   or target type, a value, pointers of two families, a struct whose
-///   derive failed) fails this trait in [`CurrentCrate`] and in
-///   [`transmute`] with the same predicate, which the compiler reports once;
-///   [`transmute`]'s [`SameKind`] bound cannot then be decided, and an
-///   undecided bound is not reported beside an error. The compiler adds its
-///   own `E0071` for the struct expression whose type it could not find.
-///
-/// Its impls are hidden from diagnostics (`do_not_recommend`), so a refused
-/// cast reports this trait's message, naming both types as written, rather
-/// than the impls of a private trait or the `VeltoCustom` bound behind them.
-///
-/// Every impl's [`Cast::STATIC_ASSERT`] holds the checks that the types
-/// alone decide: the struct's trivial fields, and for element-wise and owned
-/// casts the element's size and alignment. [`Cast::convert`] and
-/// [`transmute`] measure what only the value tells: the size and alignment
-/// of unsized pointees.
-///
-/// ```
-/// use velto::__private::{Cast, Shared, Unique};
-///
-/// #[repr(transparent)]
-/// struct Name(str);
-///
-/// const _: () = {
-///     #[non_exhaustive]
-///     struct VeltoCurrentCrate {}
-///     unsafe impl velto::__private::VeltoCustom<str> for Name {
-///         type CurrentCrate = VeltoCurrentCrate;
-///     }
-/// };
-///
-/// fn kind<F: Cast<T, Kind = K>, T, K>() {}
-/// kind::<&str, &Name, (Shared, Shared)>();
-/// kind::<&mut str, &mut Name, (Unique, Unique)>();
-/// kind::<&str, &mut Name, (Shared, Unique)>();
-/// kind::<Option<&str>, Option<&Name>, (Shared, Shared)>();
-/// ```
-///
-/// With `alloc`, an owned pointer to any field type the derive took, a
-/// `dyn Trait` with its auto traits among them; its cast keeps the vtable:
-///
-/// ```
-/// use core::fmt::Debug;
-/// use velto::__private::{Cast, Owned};
-///
-/// #[repr(transparent)]
-/// struct Shown(dyn Debug + Send);
-///
-/// const _: () = {
-///     #[non_exhaustive]
-///     struct VeltoCurrentCrate {}
-///     unsafe impl velto::__private::VeltoCustom<dyn Debug + Send> for Shown {
-///         type CurrentCrate = VeltoCurrentCrate;
-///     }
-/// };
-///
-/// fn kind<F: Cast<T, Kind = K>, T, K>() {}
-/// kind::<Box<dyn Debug + Send>, Box<Shown>, (Owned, Owned)>();
-/// kind::<Option<std::sync::Arc<dyn Debug + Send>>, Option<std::sync::Arc<Shown>>, (Owned, Owned)>();
-///
-/// let boxed: Box<dyn Debug + Send> = Box::new([1u8, 2]);
-/// // SAFETY: `Shown` is a transparent wrapper of `dyn Debug + Send`.
-/// let shown: Box<Shown> = unsafe { velto::__private::transmute_by_value(boxed) };
-/// assert_eq!(format!("{:?}", &shown.0), "[1, 2]");
-/// ```
-///
-/// ```compile_fail,E0277
-/// use core::fmt::Debug;
-/// use velto::__private::Cast;
-///
-/// #[repr(transparent)]
-/// struct Shown(dyn Debug);
-///
-/// const _: () = {
-///     #[non_exhaustive]
-///     struct VeltoCurrentCrate {}
-///     unsafe impl velto::__private::VeltoCustom<dyn Debug> for Shown {
-///         type CurrentCrate = VeltoCurrentCrate;
-///     }
-/// };
-///
-/// // The field type is matched as written, auto traits included.
-/// fn pair<F: Cast<T>, T>() {}
-/// pair::<Box<dyn Debug + Send>, Box<Shown>>();
-/// ```
-///
-/// Another crate cannot add a pair, even one with a type of its own:
-///
-/// ```compile_fail,E0277
-/// use velto::__private::{Cast, Unique};
-///
-/// struct Mine;
-/// impl<'a, 'b> Cast<&'b mut Mine> for &'a Mine {
-///     type CurrentCrate = ();
-///     type Kind = (Unique, Unique);
-///     type Source = Mine;
-///     type Target = Mine;
-///     const STATIC_ASSERT: () = ();
-///     unsafe fn convert(self) -> &'b mut Mine {
-///         unimplemented!()
-///     }
-/// }
-/// ```
-#[cfg_attr(
-    feature = "alloc",
-    diagnostic::on_unimplemented(
-        message = "a velto cast function cannot turn `{Self}` into `{To}`",
-        label = "`{Self}` cannot be cast to `{To}`",
-        note = "a cast function takes `&F` to `&T` or `&mut F` to `&mut T`, `&[F]` to `&[T]`, \
-                `&[F; N]` to `&[T; N]`, `Box`, `Rc` or `Arc` of `F` (sized, `str`, a slice, a \
-                `dyn Trait` or a struct) to the same pointer of `T`, of `[F]` to the same of \
-                `[T]`, `Vec<F>` to `Vec<T>`, and `Option` of each, where `T` derives \
-                `VeltoCustom` and its one non-trivial field has type `F`"
-    )
-)]
-#[cfg_attr(
-    not(feature = "alloc"),
-    diagnostic::on_unimplemented(
-        message = "a velto cast function cannot turn `{Self}` into `{To}`",
-        label = "`{Self}` cannot be cast to `{To}`",
-        note = "a cast function takes `&F` to `&T` or `&mut F` to `&mut T`, `&[F]` to `&[T]`, \
-                `&[F; N]` to `&[T; N]`, and `Option` of each, where `T` derives `VeltoCustom` \
-                and its one non-trivial field has type `F`; casts of `Box`, `Rc`, `Arc` and \
-                `Vec` need velto's `alloc` feature"
-    )
-)]
+/// `VeltoCustom<F>` under another name, which the pairs of [`Cast`] require
+/// instead. The pairs are hidden from diagnostics, and the compiler reports
+/// a bound of theirs as the pair itself; through this impl, which is not
+/// hidden, it reports the `VeltoCustom` bound that failed, and then names the
+/// field type that the struct has (`the trait VeltoCustom<u32> is implemented
+/// for it`) when a cast function's argument points at another type.
 #[doc(hidden)]
-pub trait Cast<To>: sealed::Cast<To> + Sized {
-    /// `<T as VeltoCustom<F>>::CurrentCrate`.
-    type CurrentCrate;
-    /// The kinds of the two pointers: [`Shared`], [`Unique`] or [`Owned`]
-    /// each.
-    type Kind;
-    /// The pointee of the argument: `F`, `[F]` or `[F; N]`.
-    type Source: ?Sized;
-    /// The pointee of the result: `T`, `[T]` or `[T; N]`.
-    type Target: ?Sized;
-    /// Evaluating this constant evaluates the checks that the types decide:
-    /// `<T as VeltoCustom<F>>::__static_assert`, and the element layout of
-    /// element-wise and owned casts.
-    const STATIC_ASSERT: ();
+pub trait Wraps<F: ?Sized>: VeltoCustom<F> {}
 
-    /// The cast of a function that takes its argument by value, after the
-    /// checks that need the value; the caller has evaluated
-    /// [`Cast::STATIC_ASSERT`].
-    ///
-    /// # Safety
-    ///
-    /// The caller guarantees that [`Cast::STATIC_ASSERT`] of this pair has
-    /// been evaluated and that it may cast to the target struct, that is, it
-    /// stands in the crate of the struct behind a check that this crate can
-    /// build `CurrentCrate`. [`transmute_by_value`] evaluates the constant;
-    /// the generated cast functions call it right after building
-    /// [`CurrentCrate`] in their own crate. The pair itself is sound by the
-    /// impl's bounds, given sound [`VeltoCustom`] implementations.
-    unsafe fn convert(self) -> To;
-}
+impl<T: ?Sized + VeltoCustom<F>, F: ?Sized> Wraps<F> for T {}
 
 /// Panics unless `T` may stand where `F` stood in an array or a slice: the
 /// same size (so every index finds its element) and no greater alignment.
@@ -875,7 +692,7 @@ macro_rules! cast_pairs {
         check { $($check:tt)* },
         convert($value:ident) $convert:block;
     )*) => {$(
-        impl<$($generics)*> sealed::Cast<$to> for $from {}
+        impl<$($generics)*> sealed_cast::Cast<$to> for $from {}
 
         #[diagnostic::do_not_recommend]
         impl<$($generics)*> Cast<$to> for $from {
@@ -898,47 +715,47 @@ macro_rules! cast_pairs {
 }
 
 cast_pairs! {
-    ['a, 'b, F: ?Sized, T: ?Sized + VeltoCustom<F>] &'a F => &'b T, field F,
+    ['a, 'b, F: ?Sized, T: ?Sized + Wraps<F>] &'a F => &'b T, field F,
         kind (Shared, Shared), pointees F => T, check {},
         convert(from) { unsafe { reinterpret(from) } };
-    ['a, 'b, F: ?Sized, T: ?Sized + VeltoCustom<F>] &'a mut F => &'b mut T, field F,
+    ['a, 'b, F: ?Sized, T: ?Sized + Wraps<F>] &'a mut F => &'b mut T, field F,
         kind (Unique, Unique), pointees F => T, check {},
         convert(from) { unsafe { reinterpret(from) } };
-    ['a, 'b, F: ?Sized, T: ?Sized + VeltoCustom<F>] &'a F => &'b mut T, field F,
+    ['a, 'b, F: ?Sized, T: ?Sized + Wraps<F>] &'a F => &'b mut T, field F,
         kind (Shared, Unique), pointees F => T, check {},
         convert(from) { unsafe { reinterpret(from) } };
-    ['a, 'b, F: ?Sized, T: ?Sized + VeltoCustom<F>] &'a mut F => &'b T, field F,
+    ['a, 'b, F: ?Sized, T: ?Sized + Wraps<F>] &'a mut F => &'b T, field F,
         kind (Unique, Shared), pointees F => T, check {},
         convert(from) { unsafe { reinterpret(from) } };
 
-    ['a, 'b, F, T: VeltoCustom<F>] &'a [F] => &'b [T], field F,
+    ['a, 'b, F, T: Wraps<F>] &'a [F] => &'b [T], field F,
         kind (Shared, Shared), pointees [F] => [T], check { assert_same_elements::<F, T>() },
         convert(from) { unsafe { reinterpret(from) } };
-    ['a, 'b, F, T: VeltoCustom<F>] &'a mut [F] => &'b mut [T], field F,
+    ['a, 'b, F, T: Wraps<F>] &'a mut [F] => &'b mut [T], field F,
         kind (Unique, Unique), pointees [F] => [T], check { assert_same_elements::<F, T>() },
         convert(from) { unsafe { reinterpret(from) } };
-    ['a, 'b, F, T: VeltoCustom<F>] &'a [F] => &'b mut [T], field F,
+    ['a, 'b, F, T: Wraps<F>] &'a [F] => &'b mut [T], field F,
         kind (Shared, Unique), pointees [F] => [T], check { assert_same_elements::<F, T>() },
         convert(from) { unsafe { reinterpret(from) } };
-    ['a, 'b, F, T: VeltoCustom<F>] &'a mut [F] => &'b [T], field F,
+    ['a, 'b, F, T: Wraps<F>] &'a mut [F] => &'b [T], field F,
         kind (Unique, Shared), pointees [F] => [T], check { assert_same_elements::<F, T>() },
         convert(from) { unsafe { reinterpret(from) } };
 
-    ['a, 'b, F, T: VeltoCustom<F>, const N: usize] &'a [F; N] => &'b [T; N], field F,
+    ['a, 'b, F, T: Wraps<F>, const N: usize] &'a [F; N] => &'b [T; N], field F,
         kind (Shared, Shared), pointees [F; N] => [T; N], check { assert_same_elements::<F, T>() },
         convert(from) { unsafe { reinterpret(from) } };
-    ['a, 'b, F, T: VeltoCustom<F>, const N: usize] &'a mut [F; N] => &'b mut [T; N], field F,
+    ['a, 'b, F, T: Wraps<F>, const N: usize] &'a mut [F; N] => &'b mut [T; N], field F,
         kind (Unique, Unique), pointees [F; N] => [T; N], check { assert_same_elements::<F, T>() },
         convert(from) { unsafe { reinterpret(from) } };
-    ['a, 'b, F, T: VeltoCustom<F>, const N: usize] &'a [F; N] => &'b mut [T; N], field F,
+    ['a, 'b, F, T: Wraps<F>, const N: usize] &'a [F; N] => &'b mut [T; N], field F,
         kind (Shared, Unique), pointees [F; N] => [T; N], check { assert_same_elements::<F, T>() },
         convert(from) { unsafe { reinterpret(from) } };
-    ['a, 'b, F, T: VeltoCustom<F>, const N: usize] &'a mut [F; N] => &'b [T; N], field F,
+    ['a, 'b, F, T: Wraps<F>, const N: usize] &'a mut [F; N] => &'b [T; N], field F,
         kind (Unique, Shared), pointees [F; N] => [T; N], check { assert_same_elements::<F, T>() },
         convert(from) { unsafe { reinterpret(from) } };
 }
 
-impl<P: Cast<Q>, Q> sealed::Cast<Option<Q>> for Option<P> {}
+impl<P: Cast<Q>, Q> sealed_cast::Cast<Option<Q>> for Option<P> {}
 
 /// `Option` of any pair: `None` stays `None`, `Some` is cast.
 #[diagnostic::do_not_recommend]
@@ -961,78 +778,29 @@ mod owned;
 #[cfg(feature = "alloc")]
 pub use owned::assert_same_owned;
 
-/// Holds for `Self = (Shared, Shared)` with `&'from F` to `&'to T`, and for
-/// `Self = (Unique, Unique)` with `&'from mut F` to `&'to mut T`, where
-/// `'from: 'to`: a cast keeps the kind of its reference and never lengthens
-/// the borrow. Sealed.
-///
-/// ```
-/// use velto::__private::{SameKind, Shared, Unique};
-///
-/// fn same<K: SameKind<F, T>, F, T>() {}
-/// same::<(Shared, Shared), &'static str, &u8>();
-/// same::<(Unique, Unique), &mut str, &mut u8>();
-/// ```
-///
-/// ```compile_fail,E0277
-/// use velto::__private::{SameKind, Shared, Unique};
-///
-/// fn same<K: SameKind<F, T>, F, T>() {}
-/// same::<(Shared, Unique), &str, &mut u8>();
-/// ```
-///
-/// Another crate cannot add a pair, even one with a type of its own:
-///
-/// ```compile_fail,E0277
-/// use velto::__private::{SameKind, Shared, Unique};
-///
-/// struct Mine;
-/// impl<'a, 'b> SameKind<&'a Mine, &'b mut Mine> for (Shared, Unique) {}
-/// ```
-#[diagnostic::on_unimplemented(
-    message = "a velto cast function cannot turn `{From}` into `{To}`",
-    label = "`{From}` cannot be cast to `{To}`",
-    note = "a cast function turns `&F` into `&T`, or `&mut F` into `&mut T`: its result is \
-            the same kind of reference as its argument"
-)]
-#[doc(hidden)]
-pub trait SameKind<From, To>: sealed::SameKind<From, To> {}
-
-impl<F: ?Sized, T: ?Sized> sealed::SameKind<&F, &T> for (Shared, Shared) {}
+impl<F: ?Sized, T: ?Sized> sealed_cast::SameKind<&F, &T> for (Shared, Shared) {}
 #[diagnostic::do_not_recommend]
 impl<'to, 'from: 'to, F: ?Sized, T: ?Sized> SameKind<&'from F, &'to T> for (Shared, Shared) {}
 
-impl<F: ?Sized, T: ?Sized> sealed::SameKind<&mut F, &mut T> for (Unique, Unique) {}
+impl<F: ?Sized, T: ?Sized> sealed_cast::SameKind<&mut F, &mut T> for (Unique, Unique) {}
 #[diagnostic::do_not_recommend]
 impl<'to, 'from: 'to, F: ?Sized, T: ?Sized> SameKind<&'from mut F, &'to mut T>
     for (Unique, Unique)
 {
 }
 
-/// [`SameKind`] for a cast that takes its argument by value: the same for
-/// references, a pointer of one family to the same pointer for owned ones,
-/// and `Option` of either. Sealed.
-#[diagnostic::on_unimplemented(
-    message = "a velto cast function cannot turn `{From}` into `{To}`",
-    label = "`{From}` cannot be cast to `{To}`",
-    note = "a cast function's result is the same kind of pointer as its argument, and a \
-            reference in it lives no longer than the argument's"
-)]
-#[doc(hidden)]
-pub trait SameKindByValue<From, To>: sealed::SameKindByValue<From, To> {}
-
-impl<F: ?Sized, T: ?Sized> sealed::SameKindByValue<&F, &T> for (Shared, Shared) {}
+impl<F: ?Sized, T: ?Sized> sealed_cast::SameKindByValue<&F, &T> for (Shared, Shared) {}
 #[diagnostic::do_not_recommend]
 impl<'to, 'from: 'to, F: ?Sized, T: ?Sized> SameKindByValue<&'from F, &'to T> for (Shared, Shared) {}
 
-impl<F: ?Sized, T: ?Sized> sealed::SameKindByValue<&mut F, &mut T> for (Unique, Unique) {}
+impl<F: ?Sized, T: ?Sized> sealed_cast::SameKindByValue<&mut F, &mut T> for (Unique, Unique) {}
 #[diagnostic::do_not_recommend]
 impl<'to, 'from: 'to, F: ?Sized, T: ?Sized> SameKindByValue<&'from mut F, &'to mut T>
     for (Unique, Unique)
 {
 }
 
-impl<K: SameKindByValue<P, Q>, P, Q> sealed::SameKindByValue<Option<P>, Option<Q>> for K {}
+impl<K: SameKindByValue<P, Q>, P, Q> sealed_cast::SameKindByValue<Option<P>, Option<Q>> for K {}
 #[diagnostic::do_not_recommend]
 impl<K: SameKindByValue<P, Q>, P, Q> SameKindByValue<Option<P>, Option<Q>> for K {}
 

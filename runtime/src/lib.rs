@@ -131,5 +131,7 @@ unsafe impl<A: Trivial, B: Trivial, C: Trivial> Trivial for (A, B, C) {}
 // SAFETY: as above.
 unsafe impl<A: Trivial, B: Trivial, C: Trivial, D: Trivial> Trivial for (A, B, C, D) {}
 
+pub mod cast;
+
 #[doc(hidden)]
 pub mod __private;

@@ -770,13 +770,19 @@
 //! - `Velto trait requires #[repr(transparent)]`: add `#[repr(transparent)]`
 //!   (or `#[repr(C)]`) to the struct; the message names `Velto` for both
 //!   derives.
-//! - ``a velto cast function cannot turn `&A` into `&B` ``: the argument must
-//!   be a reference to the struct's one non-trivial field type, the result a
-//!   reference of the same kind (`&` to `&`, `&mut` to `&mut`) to a struct
-//!   with `#[derive(VeltoCustom)]`. When no such struct matches, the compiler
-//!   adds its own `E0071` ("expected struct, variant or union type") at the
-//!   same `;`; it goes away with the first error. If the struct's derive
-//!   reported an error, fix that one first.
+//! - ``E0277 `S` has no `VeltoCustom` field of type `A` ``: the cast
+//!   function's argument points at `A`, which is not the type of the
+//!   struct's one non-trivial field. The help below it names the field type
+//!   that the struct has ("but trait `VeltoCustom<u32>` is implemented for
+//!   it"). Without that help the struct does not derive `VeltoCustom`, or its
+//!   derive reported an error: fix that one first. The compiler adds its own
+//!   `E0071` ("expected struct, variant or union type") at the same `;`; it
+//!   goes away with the first error.
+//! - ``a velto cast function cannot turn `A` into `B` ``: no cast links the
+//!   two types (a value, a reference to an owned pointer, `Box` to `Rc`); the
+//!   note lists the casts there are. With [`SameKind`](cast::SameKind) in the
+//!   help line, the result is another kind of reference than the argument:
+//!   `(Shared, Unique)` is a `&` argument with a `&mut` result.
 //! - `E0080` with `a trivial field must be zero-sized with alignment 1`, at
 //!   the derive: a field marked `#[trivial]`, or of a type named
 //!   `PhantomData`, `PhantomPinned` or `()`, takes space or raises the
@@ -828,6 +834,8 @@
 // The runtime items are a crate of their own, which cargo compiles beside `velto_impl`'s build
 // script instead of after the C++ core; this crate only gathers them and the macros under one
 // name.
+pub use velto_runtime::cast;
+
 #[doc(hidden)]
 pub use velto_runtime::__private;
 #[doc(inline)]

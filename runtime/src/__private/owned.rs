@@ -10,7 +10,7 @@
 //! `VeltoCustom::__exact_layout`, so that a sized struct is refused when the cast is compiled as
 //! well. Every conversion goes through the pointer's documented raw-pointer API.
 
-use super::{sealed, Cast, Owned, VeltoCustom};
+use super::{sealed_cast, Cast, Owned, VeltoCustom, Wraps};
 use alloc::boxed::Box;
 use alloc::rc::Rc;
 use alloc::sync::Arc;
@@ -79,7 +79,7 @@ unsafe fn retype<F: ?Sized, T: ?Sized>(p: *mut F) -> *mut T {
 macro_rules! owned_pairs {
     ($ptr:ident, $into_raw:path, $from_raw:path) => {
         cast_pairs! {
-            [F: ?Sized, T: ?Sized + VeltoCustom<F>] $ptr<F> => $ptr<T>, field F,
+            [F: ?Sized, T: ?Sized + Wraps<F>] $ptr<F> => $ptr<T>, field F,
                 kind (Owned, Owned), pointees F => T,
                 check { refuse_inexact(<T as VeltoCustom<F>>::__exact_layout) },
                 convert(from) {
@@ -90,7 +90,7 @@ macro_rules! owned_pairs {
                     // vtable; see `VeltoCustom`.
                     unsafe { $from_raw(retype::<F, T>($into_raw(from) as *mut F) as _) }
                 };
-            [F, T: VeltoCustom<F>] $ptr<[F]> => $ptr<[T]>, field F,
+            [F, T: Wraps<F>] $ptr<[F]> => $ptr<[T]>, field F,
                 kind (Owned, Owned), pointees [F] => [T], check { assert_same_owned::<F, T>() },
                 convert(from) {
                     // SAFETY: elements of the same size and alignment (checked when compiled), so
@@ -106,7 +106,7 @@ owned_pairs!(Rc, Rc::into_raw, Rc::from_raw);
 owned_pairs!(Arc, Arc::into_raw, Arc::from_raw);
 
 cast_pairs! {
-    [F, T: VeltoCustom<F>] Vec<F> => Vec<T>, field F,
+    [F, T: Wraps<F>] Vec<F> => Vec<T>, field F,
         kind (Owned, Owned), pointees [F] => [T], check { assert_same_owned::<F, T>() },
         convert(from) {
             let mut from = ManuallyDrop::new(from);
@@ -118,15 +118,15 @@ cast_pairs! {
         };
 }
 
-impl<F: ?Sized, T: ?Sized> sealed::SameKindByValue<Box<F>, Box<T>> for (Owned, Owned) {}
+impl<F: ?Sized, T: ?Sized> sealed_cast::SameKindByValue<Box<F>, Box<T>> for (Owned, Owned) {}
 #[diagnostic::do_not_recommend]
 impl<F: ?Sized, T: ?Sized> super::SameKindByValue<Box<F>, Box<T>> for (Owned, Owned) {}
-impl<F: ?Sized, T: ?Sized> sealed::SameKindByValue<Rc<F>, Rc<T>> for (Owned, Owned) {}
+impl<F: ?Sized, T: ?Sized> sealed_cast::SameKindByValue<Rc<F>, Rc<T>> for (Owned, Owned) {}
 #[diagnostic::do_not_recommend]
 impl<F: ?Sized, T: ?Sized> super::SameKindByValue<Rc<F>, Rc<T>> for (Owned, Owned) {}
-impl<F: ?Sized, T: ?Sized> sealed::SameKindByValue<Arc<F>, Arc<T>> for (Owned, Owned) {}
+impl<F: ?Sized, T: ?Sized> sealed_cast::SameKindByValue<Arc<F>, Arc<T>> for (Owned, Owned) {}
 #[diagnostic::do_not_recommend]
 impl<F: ?Sized, T: ?Sized> super::SameKindByValue<Arc<F>, Arc<T>> for (Owned, Owned) {}
-impl<F, T> sealed::SameKindByValue<Vec<F>, Vec<T>> for (Owned, Owned) {}
+impl<F, T> sealed_cast::SameKindByValue<Vec<F>, Vec<T>> for (Owned, Owned) {}
 #[diagnostic::do_not_recommend]
 impl<F, T> super::SameKindByValue<Vec<F>, Vec<T>> for (Owned, Owned) {}
