@@ -834,6 +834,7 @@
 // The runtime items are a crate of their own, which cargo compiles beside `velto_impl`'s build
 // script instead of after the C++ core; this crate only gathers them and the macros under one
 // name.
+#[doc(inline)]
 pub use velto_runtime::cast;
 
 #[doc(hidden)]
