@@ -800,9 +800,26 @@ impl<'to, 'from: 'to, F: ?Sized, T: ?Sized> SameKindByValue<&'from mut F, &'to m
 {
 }
 
-impl<K: SameKindByValue<P, Q>, P, Q> sealed_cast::SameKindByValue<Option<P>, Option<Q>> for K {}
-#[diagnostic::do_not_recommend]
-impl<K: SameKindByValue<P, Q>, P, Q> SameKindByValue<Option<P>, Option<Q>> for K {}
+/// `Option` of a by-value pair keeps the pair's kind. Written once per kind
+/// rather than for every type: rustdoc lists an impl for every type on each
+/// page of the user's own types.
+macro_rules! option_same_kind {
+    ($($kind:ty),*) => {$(
+        impl<P, Q> sealed_cast::SameKindByValue<Option<P>, Option<Q>> for $kind
+        where
+            $kind: SameKindByValue<P, Q>,
+        {
+        }
+        #[diagnostic::do_not_recommend]
+        impl<P, Q> SameKindByValue<Option<P>, Option<Q>> for $kind
+        where
+            $kind: SameKindByValue<P, Q>,
+        {
+        }
+    )*};
+}
+
+option_same_kind!((Shared, Shared), (Unique, Unique), (Owned, Owned));
 
 /// The argument of a cast function whose argument type is written as a
 /// reference, as [`velto_custom`] takes it: `&F` or `&mut F`, reborrowed

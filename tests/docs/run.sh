@@ -79,7 +79,8 @@ done
 grep -q 'fn.*new' "$docs/struct.Ident.html" || fail "the page of Ident lacks its fn new"
 grep -q 'Velto.*for.*Name' "$docs/struct.Name.html" || fail "the page of Name lacks its impl of Velto"
 status=0
-for word in VeltoCustom VeltoCurrentCrate CurrentCrate __static_assert assert_trivial transmute; do
+for word in VeltoCustom VeltoCurrentCrate CurrentCrate __static_assert assert_trivial transmute \
+  SameKind Wraps; do
   found=$(grep -l -- "$word" $pages || true)
   if [ -n "$found" ]; then
     echo "the documentation names \`$word\` in: $(echo "$found" | sed "s|$docs/||" | tr '\n' ' ')" >&2
