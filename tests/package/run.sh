@@ -12,6 +12,10 @@ fail() {
 }
 
 git clone -q "$root" "$tmp/clone"
+# cargo unpacks the packages it verifies against into its home, by the path of the temporary
+# registry it makes of them, which is the same on every run, and never unpacks a version again: a
+# home of the run's own keeps an earlier tree's sources from standing in for this one's.
+export CARGO_HOME="$tmp/cargo"
 cd "$tmp/clone"
 # One invocation for all: `velto` is verified against the `velto_impl` and `velto_runtime`
 # packages just made, and `velto_impl` against `velto_bridge`'s, as none is on any registry that an
