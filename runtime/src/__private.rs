@@ -622,6 +622,21 @@ mod sealed {
 /// hidden, it reports the `VeltoCustom` bound that failed, and then names the
 /// field type that the struct has (`the trait VeltoCustom<u32> is implemented
 /// for it`) when a cast function's argument points at another type.
+///
+/// No crate can add an impl: without `VeltoCustom` it lacks the supertrait,
+/// and with it, it overlaps the blanket one.
+///
+/// ```compile_fail,E0277
+/// struct Mine(u32);
+/// impl velto::__private::Wraps<u32> for Mine {}
+/// ```
+///
+/// ```compile_fail,E0119
+/// #[derive(velto::VeltoCustom)]
+/// #[repr(transparent)]
+/// struct Mine(u32);
+/// impl velto::__private::Wraps<u32> for Mine {}
+/// ```
 #[doc(hidden)]
 pub trait Wraps<F: ?Sized>: VeltoCustom<F> {}
 
